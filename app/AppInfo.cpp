@@ -1,0 +1,34 @@
+#include "AppInfo.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include "BuildSettings.h"
+
+QUrl StartUrl(const QString &host)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    // host:port is allowed so that a build (or a test) can point at a local server
+    url.setAuthority(host, QUrl::StrictMode);
+    url.setPath(QStringLiteral("/DemoQuornel"));
+    return url;
+}
+
+QString BuildStartHost()
+{
+    return QString::fromUtf16(QUORNEL_START_HOST);
+}
+
+void InitialiseApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("QuornelDemo"));
+    QApplication::setOrganizationName(QStringLiteral("Quornel"));
+    QApplication::setApplicationDisplayName(AppTitle);
+    QApplication::setDesktopFileName(QStringLiteral("QuornelDemo"));
+
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 72})
+        icon.addFile(QStringLiteral(":/icons/app_%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+}

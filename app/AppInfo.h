@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The application's identity and the texts it is built with.
+
+inline const QString AppTitle = QStringLiteral("仪器设备管理系统软件Web版(Tavix)");
+inline const QString ExitPrompt = QStringLiteral("确认退出系统？");
+
+// The page opened at start: a plain http address on the given host (or host:port).
+QUrl StartUrl(const QString &host);
+
+// The start host the program was built with.
+QString BuildStartHost();
+
+// Application-wide set-up shared by the program and its tests: names, title and icon.
+void InitialiseApplication();

@@ -1,0 +1,18 @@
+#include "Startup.h"
+
+#include <QApplication>
+
+#include "AppInfo.h"
+
+int RunProgram(char *programName, const TForm_Main::Settings &settings)
+{
+    // The program takes no arguments: Qt sees the program name only.
+    int qtArgc = 1;
+    char *qtArgv[] = {programName, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    InitialiseApplication();
+
+    TForm_Main Form_Main(settings);
+    Form_Main.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,157 @@
+#include "Unit_MessageBox.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QStyle>
+
+#include "AppInfo.h"
+#include "TRzBitBtn.h"
+#include "TRzLabel.h"
+#include "ui_Unit_MessageBox.h"
+
+QPointer<TForm_MessageBox> Form_MessageBox;
+
+TForm_MessageBox::TForm_MessageBox(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TForm_MessageBox>())
+{
+    ui->setupUi(this);
+    // A fixed dialog frame with a caption but no caption buttons and no window menu; above all windows.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(342, 173);
+    setKeyPreview(true);
+    FormCreate();
+}
+
+TForm_MessageBox::~TForm_MessageBox() = default;
+
+TRzLabel *TForm_MessageBox::Label_Tip() const { return ui->Label_Tip; }
+TRzBitBtn *TForm_MessageBox::RzBitBtn_Ok() const { return ui->RzBitBtn_Ok; }
+TRzBitBtn *TForm_MessageBox::RzBitBtn_Cancel() const { return ui->RzBitBtn_Cancel; }
+
+void TForm_MessageBox::FormCreate()
+{
+    setWindowTitle(AppTitle);
+}
+
+void TForm_MessageBox::setKeyPreview(bool on)
+{
+    for (QWidget *child : findChildren<QWidget *>()) {
+        if (on)
+            child->installEventFilter(this);
+        else
+            child->removeEventFilter(this);
+    }
+}
+
+void TForm_MessageBox::setModalResult(int result)
+{
+    if (m_modalResult != mrNone || result == mrNone)
+        return;
+    m_modalResult = result;
+    QDialog::done(result);
+}
+
+void TForm_MessageBox::done(int result)
+{
+    setModalResult(result);
+}
+
+void TForm_MessageBox::FormKeyDown(int &Key, Qt::KeyboardModifiers)
+{
+    if (Key == Qt::Key_Escape)
+        setModalResult(mrCancel);
+    else if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+        setModalResult(mrOk);
+}
+
+bool TForm_MessageBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        // The focused button answers its own key first; the window previews everything else.
+        const bool buttonTakesIt = qobject_cast<TRzBitBtn *>(watched)
+            && TRzBitBtn::isButtonKey(keyEvent->key(), keyEvent->modifiers());
+        if (!buttonTakesIt) {
+            int key = keyEvent->key();
+            FormKeyDown(key, keyEvent->modifiers());
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm_MessageBox::keyPressEvent(QKeyEvent *event)
+{
+    // Keys that reach the window itself (no child has the focus) get the same preview.
+    if (event->spontaneous() || !focusWidget()) {
+        int key = event->key();
+        FormKeyDown(key, event->modifiers());
+    }
+    event->ignore();
+}
+
+void TForm_MessageBox::centreOnDesktop()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect outer = frameGeometry();
+    outer.moveCenter(screen->geometry().center());
+    move(outer.topLeft());
+}
+
+void TForm_MessageBox::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    centreOnDesktop();
+    ui->RzBitBtn_Cancel->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm_MessageBox::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // The window manager's frame is known only once the box is on screen: centre the whole box then.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        const QSize frameSize = frameGeometry().size();
+        if (frameSize != m_centredFrameSize) {
+            m_centredFrameSize = frameSize;
+            centreOnDesktop();
+        }
+    }
+}
+
+void TForm_MessageBox::closeEvent(QCloseEvent *event)
+{
+    // Closing the box any other way is a Cancel.
+    setModalResult(mrCancel);
+    QDialog::closeEvent(event);
+}
+
+bool ShowMessageBox(const QString &Msg)
+{
+    if (Form_MessageBox) {
+        if (Form_MessageBox->Label_Tip()->text() != Msg)
+            return false;
+        QEventLoop wait;
+        int answer = mrNone;
+        QObject::connect(Form_MessageBox, &QDialog::finished, &wait, [&](int result) {
+            answer = result;
+            wait.quit();
+        });
+        QObject::connect(Form_MessageBox, &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec();
+        return answer == mrOk;
+    }
+
+    auto dialog = std::make_unique<TForm_MessageBox>();
+    Form_MessageBox = dialog.get();
+    dialog->Label_Tip()->setText(Msg);
+    const int result = dialog->exec();
+    // Something may have destroyed the dialog while it was open; then it is not ours to delete.
+    if (!Form_MessageBox)
+        (void)dialog.release();
+    // The reference clears itself when the dialog is destroyed, on every path out of here.
+    return result == mrOk;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+
+#include "ModalResult.h"
+
+namespace Ui {
+class TForm_MessageBox;
+}
+class TRzBitBtn;
+class TRzLabel;
+
+// The OK/Cancel question box. Built afresh for every question by ShowMessageBox.
+class TForm_MessageBox final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm_MessageBox)
+
+public:
+    explicit TForm_MessageBox(QWidget *parent = nullptr);
+    ~TForm_MessageBox() override;
+
+    TRzLabel *Label_Tip() const;
+    TRzBitBtn *RzBitBtn_Ok() const;
+    TRzBitBtn *RzBitBtn_Cancel() const;
+
+    int modalResult() const { return m_modalResult; }
+    // Setting OK or Cancel ends the modal wait; the first result set wins.
+    void setModalResult(int result);
+
+    void done(int result) override;
+
+protected:
+    void FormCreate();
+    void FormKeyDown(int &Key, Qt::KeyboardModifiers Shift);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setKeyPreview(bool on);
+    void centreOnDesktop();
+
+    std::unique_ptr<Ui::TForm_MessageBox> ui;
+    int m_modalResult = mrNone;
+    QSize m_centredFrameSize;
+};
+
+// The dialog of the call in progress, or null between calls.
+extern QPointer<TForm_MessageBox> Form_MessageBox;
+
+// Asks `Msg` as a modal OK/Cancel question; true only when the user answers OK.
+// Only one question is open at a time: asking the same question again while it is open waits for
+// that question's answer instead of stacking a second dialog; any other question meanwhile is
+// answered Cancel without being shown.
+bool ShowMessageBox(const QString &Msg);

@@ -1,0 +1,8 @@
+#pragma once
+
+// Process-wide choices the browser engine needs before the QApplication exists.
+// Call it first thing in main(), and in tests before constructing the application.
+void PrepareBrowserEngine();
+
+// True when the machine has no GPU render node, so OpenGL would be a software rasteriser.
+bool OnlySoftwareOpenGL();

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QVector>
+#include <QWidget>
+
+// A status bar of fixed-width text panels; the last panel runs to the right edge of the bar.
+// Changing one panel's text repaints that panel only.
+class TStatusBar final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TStatusBar)
+
+public:
+    struct Panel
+    {
+        int width = 50;
+        Qt::Alignment alignment = Qt::AlignLeft;
+        QString text;
+    };
+
+    explicit TStatusBar(QWidget *parent = nullptr);
+
+    void setPanels(const QVector<Panel> &panels);
+    int panelCount() const { return int(m_panels.size()); }
+    const Panel &panel(int index) const { return m_panels.at(index); }
+
+    QString panelText(int index) const { return m_panels.at(index).text; }
+    void setPanelText(int index, const QString &text);
+
+    // Where panel `index` is drawn, in the bar's coordinates.
+    QRect panelRect(int index) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QVector<Panel> m_panels;
+};

@@ -1,0 +1,6 @@
+#include "TWebPage.h"
+
+TWebPage::TWebPage(QWebEngineProfile *profile, QObject *parent)
+    : QWebEnginePage(profile, parent)
+{
+}

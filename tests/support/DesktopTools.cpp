@@ -1,0 +1,79 @@
+#include "DesktopTools.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QWindow>
+
+namespace DesktopTools {
+
+QString run(const QString &program, const QStringList &args, int *exitCode)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString windowId(const QWidget *window)
+{
+    return QString::number(window->window()->winId());
+}
+
+QRect outerGeometry(const QWidget *window)
+{
+    // The frame openbox adds: its extents, published on the client window.
+    const QString extents = run(QStringLiteral("xprop"),
+                                {QStringLiteral("-id"), windowId(window), QStringLiteral("_NET_FRAME_EXTENTS")});
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const QRegularExpressionMatch m
+        = QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(extents);
+    if (m.hasMatch()) {
+        left = m.captured(1).toInt();
+        right = m.captured(2).toInt();
+        top = m.captured(3).toInt();
+        bottom = m.captured(4).toInt();
+    }
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId(window)});
+    auto field = [&info](const char *name) {
+        const QRegularExpression re(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)));
+        return re.match(info).captured(1).toInt();
+    };
+    const QRect client(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                       field("Height"));
+    return client.adjusted(-left, -top, right, bottom);
+}
+
+void key(const QString &keys)
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+void click(const QPoint &globalPos)
+{
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(globalPos.x()), QString::number(globalPos.y()),
+         QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void wmClose(const QWidget *window)
+{
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), windowId(window)});
+}
+
+void wmRestore(const QWidget *window)
+{
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), windowId(window),
+                                   QStringLiteral("-b"), QStringLiteral("remove,maximized_vert,maximized_horz")});
+}
+
+void wmActivate(const QWidget *window)
+{
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), windowId(window)});
+}
+
+} // namespace DesktopTools

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+// The desktop as a user drives it: the window manager and X input, through the usual X tools.
+namespace DesktopTools {
+
+// Runs `program args`; returns its standard output (trimmed). Bounded to a few seconds.
+QString run(const QString &program, const QStringList &args, int *exitCode = nullptr);
+
+// The X window id the window manager knows the widget's window by.
+QString windowId(const QWidget *window);
+
+// Outer geometry (frame included) of a top-level widget's window, as the window manager has it.
+QRect outerGeometry(const QWidget *window);
+
+// Sends keys (xdotool syntax, e.g. "alt+F4") to whatever has the X input focus.
+void key(const QString &keys);
+
+// Moves the real pointer to a global position and clicks button 1.
+void click(const QPoint &globalPos);
+
+// Asks the window manager to close / restore / activate the window, as its own UI would.
+void wmClose(const QWidget *window);
+void wmRestore(const QWidget *window);
+void wmActivate(const QWidget *window);
+
+} // namespace DesktopTools
