@@ -138,8 +138,13 @@ void TForm_Main::changeEvent(QEvent *event)
     const bool restored = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     if (restored && (change->oldState() & Qt::WindowMaximized) && !m_restoredOnce) {
         // The first restore after opening maximised goes to the declared bounds, frame included.
+        // The window manager changes its frame as it restores, so follow it for a few rounds.
         m_restoredOnce = true;
-        setGeometry(RestoredBounds.marginsRemoved(m_frame));
+        m_boundsRounds = 3;
+        applyRestoredBounds();
+        // The new frame is published a moment after the restore, without a move or resize of ours.
+        for (int ms : {50, 250})
+            QTimer::singleShot(ms, this, &TForm_Main::followFrame);
     }
 }
 
@@ -155,6 +160,16 @@ void TForm_Main::resizeEvent(QResizeEvent *event)
     followFrame();
 }
 
+void TForm_Main::applyRestoredBounds()
+{
+    if (m_boundsRounds <= 0 || isMaximized())
+        return;
+    --m_boundsRounds;
+    const QRect client = RestoredBounds.marginsRemoved(m_frame);
+    if (geometry() != client)
+        setGeometry(client);
+}
+
 void TForm_Main::followFrame()
 {
     // Sizes are outer sizes; keep the client minimum in step with the frame the window manager adds.
@@ -166,4 +181,5 @@ void TForm_Main::followFrame()
         return;
     m_frame = frame;
     setMinimumSize(MinimumOuterSize.shrunkBy(frame));
+    applyRestoredBounds();
 }

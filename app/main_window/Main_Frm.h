@@ -60,6 +60,7 @@ protected:
 private:
     void commitData(QSessionManager &manager);
     void followFrame();
+    void applyRestoredBounds();
     void scheduleNextTick();
 
     std::unique_ptr<Ui::TForm_Main> ui;
@@ -68,5 +69,6 @@ private:
     QTimer *m_timer = nullptr;
     QMargins m_frame;
     bool m_restoredOnce = false;
+    int m_boundsRounds = 0;
     bool m_exitConfirmed = false;
 };

@@ -77,3 +77,26 @@ void wmActivate(const QWidget *window)
 }
 
 } // namespace DesktopTools
+
+namespace DesktopTools {
+
+QList<XWindow> findWindows(const QString &name)
+{
+    QList<XWindow> found;
+    const QString ids = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             u'^' + QRegularExpression::escape(name) + u'$'});
+    for (const QString &id : ids.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        auto field = [&info](const char *fieldName) {
+            return QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(fieldName)))
+                .match(info)
+                .captured(1)
+                .toInt();
+        };
+        found.append({id, QSize(field("Width"), field("Height"))});
+    }
+    return found;
+}
+
+} // namespace DesktopTools

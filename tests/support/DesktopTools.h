@@ -29,3 +29,15 @@ void wmRestore(const QWidget *window);
 void wmActivate(const QWidget *window);
 
 } // namespace DesktopTools
+
+namespace DesktopTools {
+
+// Visible top-level X windows whose name is exactly `name`, with their client size.
+struct XWindow
+{
+    QString id;
+    QSize size;
+};
+QList<XWindow> findWindows(const QString &name);
+
+} // namespace DesktopTools

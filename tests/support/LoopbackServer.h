@@ -70,11 +70,12 @@ private:
     void answer(QTcpSocket *socket, const Request &request);
     Response responseFor(const QByteArray &path) const;
 
-    QTcpServer m_server;
     QHash<QByteArray, Response> m_routes;
     QString m_folder;
     QByteArray m_folderPrefix;
     QByteArray m_folderIndex;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    // Last, so that its sockets go before the state their handlers use.
+    QTcpServer m_server;
 };

@@ -1,0 +1,246 @@
+#include <QApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include "AppInfo.h"
+#include "DesktopTools.h"
+#include "LoopbackServer.h"
+#include "Main_Frm.h"
+#include "PromptDriver.h"
+#include "TEmbeddedWB.h"
+#include "TestMain.h"
+#include "Unit_MessageBox.h"
+
+namespace {
+
+const QByteArray StartPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>Page title must not leak</title></head>
+<body><h1>设备台账</h1><script>window.marker = Math.random();</script></body></html>)";
+
+QString wmName(const QWidget *w)
+{
+    return DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), DesktopTools::windowId(w),
+                                                       QStringLiteral("_NET_WM_NAME")});
+}
+
+QVariant evaluate(TEmbeddedWB *browser, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    browser->page()->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 5000))
+        return QStringLiteral("<no answer>");
+    return result;
+}
+
+} // namespace
+
+// The main window as a user meets it: maximised on the start page, its restored bounds, and
+// every way of closing it going through the exit question.
+class TestMainWindow final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensMaximisedOnTheStartPage();
+    void restoredBoundsAndMinimumSize();
+    void closeRoutes_data();
+    void closeRoutes();
+    void unreachableServer();
+
+private:
+    void showMainWindow(const QUrl &url);
+    bool waitForStartPage();
+
+    LoopbackServer m_server;
+    std::unique_ptr<TForm_Main> m_window;
+    PromptDriver m_driver;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(m_server.listen());
+    m_server.route("/DemoQuornel", StartPage);
+}
+
+void TestMainWindow::init()
+{
+    m_server.clearRequests();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+}
+
+void TestMainWindow::showMainWindow(const QUrl &url)
+{
+    TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
+    settings.startUrl = url;
+    m_window = std::make_unique<TForm_Main>(settings);
+    m_window->showMaximized();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+bool TestMainWindow::waitForStartPage()
+{
+    QSignalSpy loaded(m_window->WebBrowser(), &QWebEngineView::loadFinished);
+    return loaded.wait(15000) && loaded.first().first().toBool();
+}
+
+void TestMainWindow::opensMaximisedOnTheStartPage()
+{
+    showMainWindow(m_server.url(QStringLiteral("/DemoQuornel")));
+    QVERIFY(waitForStartPage());
+
+    // One plain GET of exactly the start address.
+    const QList<LoopbackServer::Request> requests = m_server.requestsFor("/DemoQuornel");
+    QCOMPARE(requests.size(), 1);
+    const LoopbackServer::Request &r = requests.first();
+    QCOMPARE(r.method, QByteArray("GET"));
+    QCOMPARE(r.target, QByteArray("/DemoQuornel"));
+    QVERIFY(r.body.isEmpty());
+    QVERIFY(r.header("Content-Type").isEmpty());
+    QVERIFY(r.header("Referer").isEmpty());
+    QCOMPARE(m_window->WebBrowser()->url(), m_server.url(QStringLiteral("/DemoQuornel")));
+
+    // Maximised: the whole work area of the screen, frame included.
+    QVERIFY(m_window->isMaximized());
+    QTRY_COMPARE(DesktopTools::outerGeometry(m_window.get()), m_window->screen()->availableGeometry());
+
+    // The caption is the application's title, also after the page has set its own title.
+    QCOMPARE(m_window->WebBrowser()->title(), QStringLiteral("Page title must not leak"));
+    QCOMPARE(m_window->windowTitle(), AppTitle);
+    QVERIFY2(wmName(m_window.get()).endsWith(u'"' + AppTitle + u'"'), qPrintable(wmName(m_window.get())));
+
+    // The application icon in all its sizes is the window's icon.
+    const QList<QSize> sizes = m_window->windowIcon().availableSizes();
+    for (int side : {16, 32, 48, 64, 72})
+        QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+    const QString netIcon = DesktopTools::run(QStringLiteral("xprop"),
+                                              {QStringLiteral("-id"), DesktopTools::windowId(m_window.get()),
+                                               QStringLiteral("_NET_WM_ICON")});
+    QVERIFY(netIcon.contains(QLatin1String("72 x 72")) || netIcon.contains(QLatin1String("Icon (72 x 72)")));
+}
+
+void TestMainWindow::restoredBoundsAndMinimumSize()
+{
+    showMainWindow(m_server.url(QStringLiteral("/DemoQuornel")));
+    QVERIFY(waitForStartPage());
+
+    DesktopTools::wmRestore(m_window.get());
+    QTRY_VERIFY(!m_window->isMaximized());
+    QTRY_COMPARE(DesktopTools::outerGeometry(m_window.get()), TForm_Main::RestoredBounds);
+
+    // Drag the bottom-right corner of the frame up and left: the window stays at its minimum.
+    const QRect outer = DesktopTools::outerGeometry(m_window.get());
+    const QPoint corner = outer.bottomRight() - QPoint(1, 1);
+    DesktopTools::run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(corner.x()), QString::number(corner.y()),
+                       QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.1"),
+                       QStringLiteral("mousemove"), QString::number(corner.x() - 300), QString::number(corner.y() - 250),
+                       QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1")});
+    QTest::qWait(300);
+    QCOMPARE(DesktopTools::outerGeometry(m_window.get()).size(), TForm_Main::MinimumOuterSize);
+
+    // Asking the window manager for a smaller size directly fares no better.
+    DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
+                                                 DesktopTools::windowId(m_window.get()), QStringLiteral("-e"),
+                                                 QStringLiteral("0,193,106,640,480")});
+    QTest::qWait(300);
+    const QSize size = DesktopTools::outerGeometry(m_window.get()).size();
+    QVERIFY2(size.width() >= 1024 && size.height() >= 768,
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+}
+
+void TestMainWindow::closeRoutes_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("caption close button") << "button";
+    QTest::newRow("Alt+F4") << "alt+F4";
+    QTest::newRow("window menu") << "menu";
+    QTest::newRow("window manager close") << "wm";
+}
+
+void TestMainWindow::closeRoutes()
+{
+    QFETCH(QString, route);
+    showMainWindow(m_server.url(QStringLiteral("/DemoQuornel")));
+    QVERIFY(waitForStartPage());
+    const QVariant marker = evaluate(m_window->WebBrowser(), QStringLiteral("window.marker"));
+    QVERIFY(marker.isValid());
+
+    auto requestClose = [this, route] {
+        DesktopTools::wmActivate(m_window.get());
+        QTRY_VERIFY(m_window->isActiveWindow());
+        if (route == QLatin1String("button")) {
+            // Openbox draws the close button at the right end of the caption.
+            const QRect outer = DesktopTools::outerGeometry(m_window.get());
+            const int captionHeight = m_window->geometry().top() - outer.top();
+            DesktopTools::click(QPoint(outer.right() - captionHeight / 2 - 1, outer.top() + captionHeight / 2));
+        } else if (route == QLatin1String("menu")) {
+            DesktopTools::key(QStringLiteral("alt+space"));
+            QTest::qWait(300);
+            DesktopTools::key(QStringLiteral("c"));
+        } else if (route == QLatin1String("wm")) {
+            DesktopTools::wmClose(m_window.get());
+        } else {
+            DesktopTools::key(route);
+        }
+    };
+
+    // Cancel: asked once, nothing changes, the page is not reloaded.
+    m_driver.answer({PromptDriver::keys(QStringLiteral("Escape"))});
+    requestClose();
+    QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 10000);
+    QTRY_VERIFY(Form_MessageBox.isNull());
+    QTest::qWait(200);
+    QCOMPARE(m_driver.shown(), 1);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->isMaximized());
+    QCOMPARE(evaluate(m_window->WebBrowser(), QStringLiteral("window.marker")), marker);
+    QCOMPARE(m_server.requestsFor("/DemoQuornel").size(), 1);
+
+    // OK: asked once, and the window closes.
+    m_driver.answer({PromptDriver::keys(QStringLiteral("shift+Return"))});
+    requestClose();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
+    QCOMPARE(m_driver.shown(), 1);
+    QVERIFY(!m_driver.timedOut());
+}
+
+void TestMainWindow::unreachableServer()
+{
+    // A port nothing listens on: the connection is refused.
+    quint16 closedPort = 0;
+    {
+        LoopbackServer probe;
+        QVERIFY(probe.listen());
+        closedPort = probe.port();
+    }
+    showMainWindow(QUrl(QStringLiteral("http://127.0.0.1:%1/DemoQuornel").arg(closedPort)));
+    QSignalSpy loaded(m_window->WebBrowser(), &QWebEngineView::loadFinished);
+    QVERIFY(loaded.wait(15000));
+    QCOMPARE(loaded.first().first().toBool(), false);
+
+    // The engine's error page stays in the window; the window and the exit question still work.
+    QTest::qWait(500);
+    QCOMPARE(m_window->windowTitle(), AppTitle);
+    QVERIFY(m_window->isVisible());
+    m_driver.answer({PromptDriver::keys(QStringLiteral("shift+Return"))});
+    DesktopTools::wmClose(m_window.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
+    QCOMPARE(m_driver.shown(), 1);
+}
+
+QUORNEL_TEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,87 @@
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "AppInfo.h"
+#include "DesktopTools.h"
+#include "LoopbackServer.h"
+#include "TestMain.h"
+
+// The program as a separate process, the way a user starts and ends it.
+class TestProgram final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void exitQuestionEndsTheProcess();
+
+private:
+    bool waitForWindows(int count, int timeoutMs);
+    QString promptWindow() const;
+
+    LoopbackServer m_server;
+    QProcess m_app;
+};
+
+void TestProgram::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    m_server.route("/DemoQuornel", QByteArray("<!doctype html><meta charset=utf-8><title>x</title><p>设备"));
+}
+
+void TestProgram::cleanup()
+{
+    if (m_app.state() != QProcess::NotRunning) {
+        m_app.kill();
+        m_app.waitForFinished(5000);
+    }
+}
+
+bool TestProgram::waitForWindows(int count, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return DesktopTools::findWindows(AppTitle).size() == count; }, timeoutMs);
+}
+
+QString TestProgram::promptWindow() const
+{
+    for (const DesktopTools::XWindow &w : DesktopTools::findWindows(AppTitle))
+        if (w.size == QSize(342, 173))
+            return w.id;
+    return {};
+}
+
+void TestProgram::exitQuestionEndsTheProcess()
+{
+    m_app.setProgram(QString::fromLocal8Bit(qgetenv("QUORNEL_TEST_APP")));
+    m_app.setArguments({m_server.url(QStringLiteral("/DemoQuornel")).toString()});
+    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_app.start();
+    QVERIFY(m_app.waitForStarted());
+    QVERIFY2(waitForWindows(1, 20000), "the main window did not appear");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server.requestsFor("/DemoQuornel").isEmpty(), 15000);
+    const QString mainWindow = DesktopTools::findWindows(AppTitle).first().id;
+
+    // Cancel keeps it running.
+    DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), mainWindow});
+    QVERIFY2(QTest::qWaitFor([&] { return !promptWindow().isEmpty(); }, 10000), "no exit question");
+    QCOMPARE(DesktopTools::findWindows(AppTitle).size(), 2);
+    DesktopTools::key(QStringLiteral("Escape"));
+    QVERIFY(waitForWindows(1, 5000));
+    QTest::qWait(300);
+    QCOMPARE(m_app.state(), QProcess::Running);
+
+    // OK ends the process, promptly and cleanly, with the engine shut down too.
+    DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), mainWindow});
+    QVERIFY2(QTest::qWaitFor([&] { return !promptWindow().isEmpty(); }, 10000), "no exit question");
+    DesktopTools::key(QStringLiteral("shift+Return"));
+    // Bounds a hang, not a speed figure.
+    QVERIFY2(m_app.waitForFinished(15000), "the program did not exit after OK");
+    QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_app.exitCode(), 0);
+}
+
+QUORNEL_TEST_MAIN(TestProgram)
+#include "tst_program.moc"
