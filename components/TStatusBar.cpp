@@ -24,6 +24,7 @@ void TStatusBar::setPanelText(int index, const QString &text)
         return;
     p.text = text;
     update(panelRect(index));
+    Q_EMIT panelTextChanged(index);
 }
 
 QRect TStatusBar::panelRect(int index) const

@@ -32,6 +32,9 @@ public:
 
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    void panelTextChanged(int index);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

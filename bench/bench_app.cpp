@@ -1,0 +1,47 @@
+#include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QStringList>
+#include <QTextStream>
+#include <QUrl>
+
+#include "AppInfo.h"
+#include "EngineSetup.h"
+#include "Main_Frm.h"
+#include "TEmbeddedWB.h"
+
+// The program as a user starts it, opened on the address given first, for benchmarks only.
+//   --no-clock  stops Timer_Main at once: the figure to compare the clock's cost with
+//   --opengl    renders through OpenGL even where that is a software rasteriser (the cost avoided)
+// Prints "loaded" when the start page has loaded, so the caller knows when the program settles.
+int main(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+
+    PrepareBrowserEngine();
+    if (args.contains(QStringLiteral("--opengl"))) {
+        // The software scene graph is a back end of its own; clear it before asking for OpenGL.
+        QQuickWindow::setSceneGraphBackend(QString());
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    }
+
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    InitialiseApplication();
+
+    TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
+    if (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))
+        settings.startUrl = QUrl(args.first());
+    TForm_Main Form_Main(settings);
+    if (args.contains(QStringLiteral("--no-clock")))
+        Form_Main.Timer_Main()->stop();
+
+    QObject::connect(Form_Main.WebBrowser(), &QWebEngineView::loadFinished, &Form_Main, [](bool ok) {
+        QTextStream(stdout) << (ok ? "loaded" : "failed") << Qt::endl;
+    });
+    Form_Main.showMaximized();
+    return app.exec();
+}
