@@ -3,16 +3,20 @@
 #include <QSGRendererInterface>
 #include <QStringList>
 #include <QTextStream>
+#include <QTime>
+#include <QTimer>
 #include <QUrl>
 
 #include "AppInfo.h"
 #include "EngineSetup.h"
 #include "Main_Frm.h"
 #include "TEmbeddedWB.h"
+#include "TStatusBar.h"
 
 // The program as a user starts it, opened on the address given first, for benchmarks only.
 //   --no-clock  stops Timer_Main at once: the figure to compare the clock's cost with
 //   --opengl    renders through OpenGL even where that is a software rasteriser (the cost avoided)
+//   --log-clock prints every tick: "tick MS TEXT", MS the milliseconds past the second it ran at
 // Prints "loaded" when the start page has loaded, so the caller knows when the program settles.
 int main(int argc, char *argv[])
 {
@@ -39,6 +43,13 @@ int main(int argc, char *argv[])
     if (args.contains(QStringLiteral("--no-clock")))
         Form_Main.Timer_Main()->stop();
 
+    if (args.contains(QStringLiteral("--log-clock"))) {
+        // Connected after the window's own handler, so it sees the text that tick wrote.
+        QObject::connect(Form_Main.Timer_Main(), &QTimer::timeout, &Form_Main, [&Form_Main] {
+            QTextStream(stdout) << "tick " << QTime::currentTime().msec() << ' '
+                                << Form_Main.StatusBar_Main()->panelText(4) << Qt::endl;
+        });
+    }
     QObject::connect(Form_Main.WebBrowser(), &QWebEngineView::loadFinished, &Form_Main, [](bool ok) {
         QTextStream(stdout) << (ok ? "loaded" : "failed") << Qt::endl;
     });
