@@ -199,9 +199,12 @@ void TestStatusBar::onlyTheClockPanelFollowsTheWidth()
     if (how == u"restore"_qs) {
         DesktopTools::wmRestore(m_window.get());
         QTRY_VERIFY(!m_window->isMaximized());
+        // Settled where the window restores to, frame and all, before anything else moves it.
+        QTRY_COMPARE(DesktopTools::outerGeometry(m_window.get()), TForm_Main::RestoredBounds);
     } else if (how == u"resize"_qs) {
-        DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), DesktopTools::windowId(m_window.get()),
-                                                      QString::number(clientWidth), QStringLiteral("800")});
+        DesktopTools::run(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowsize"), DesktopTools::windowId(m_window.get()),
+                           QString::number(clientWidth), QStringLiteral("800")});
     } else {
         DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
                                                      DesktopTools::windowId(m_window.get()), QStringLiteral("-b"),
@@ -331,7 +334,8 @@ void TestStatusBar::browserNeverWritesToTheBar()
         QCOMPARE(bar()->panelText(i), fixed.at(i));
     QCOMPARE(barOnScreen().copy(fixedArea), before);
     QVERIFY(!m_window->findChild<QStatusBar *>());
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    DesktopTools::run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
 }
 
 QUORNEL_TEST_MAIN(TestStatusBar)
