@@ -20,6 +20,15 @@ TDownloadManager::~TDownloadManager() = default;
 
 void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
 {
+    // The engine hands a resumed download over again (same id): it goes where the user said.
+    if (const auto known = m_targets.constFind(download->id()); known != m_targets.cend()) {
+        if (known->isEmpty()) {
+            download->cancel();
+            return;
+        }
+        save(download, *known);
+        return;
+    }
     // One question at a time; a download arriving meanwhile is refused rather than stacked.
     if (m_asking) {
         download->cancel();
@@ -45,10 +54,18 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
     if (!guard)
         return;
     if (!accepted) {
+        m_targets.insert(download->id(), QString());
         download->cancel();
         return;
     }
-    const QFileInfo target(dialog->selectedFiles().constFirst());
+    const QString target = dialog->selectedFiles().constFirst();
+    m_targets.insert(download->id(), target);
+    save(download, target);
+}
+
+void TDownloadManager::save(QWebEngineDownloadRequest *download, const QString &path)
+{
+    const QFileInfo target(path);
     download->setDownloadDirectory(target.absolutePath());
     download->setDownloadFileName(target.fileName());
     download->accept();

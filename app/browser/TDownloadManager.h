@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <memory>
 
@@ -27,7 +28,9 @@ Q_SIGNALS:
 
 private:
     void downloadRequested(QWebEngineDownloadRequest *download);
+    void save(QWebEngineDownloadRequest *download, const QString &path);
 
     std::unique_ptr<TForm_Downloads> m_window;
+    QHash<quint32, QString> m_targets; // by download id; empty: the user said no
     bool m_asking = false;
 };

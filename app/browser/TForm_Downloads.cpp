@@ -34,7 +34,14 @@ TForm_Downloads::TForm_Downloads(QWidget *parent)
 
 void TForm_Downloads::add(QWebEngineDownloadRequest *download)
 {
+    // A resumed download replaces its row.
+    for (QWidget *old : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (old->property("downloadId").isValid() && old->property("downloadId").toUInt() == download->id()) {
+            m_rows->removeWidget(old);
+            old->deleteLater();
+        }
     auto *row = new QWidget(this);
+    row->setProperty("downloadId", download->id());
     row->setProperty("download", QVariant::fromValue(static_cast<QObject *>(download)));
     auto *name = new QLabel(download->downloadFileName(), row);
     auto *bar = new QProgressBar(row);
