@@ -18,6 +18,7 @@ class TestBrowserKeys final : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanup();
     void reload_data();
     void reload();
     void errorPageStaysUntilF5();
@@ -48,6 +49,12 @@ void TestBrowserKeys::init()
     m_server.clearRequests();
     m_form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/a")));
     QVERIFY(m_form);
+}
+
+void TestBrowserKeys::cleanup()
+{
+    // One program profile at a time: the old window goes before the next one is made.
+    m_form.reset();
 }
 
 void TestBrowserKeys::reload_data()

@@ -46,7 +46,7 @@ void TFullScreen::enter()
     QWidget *window = m_view->window();
     m_before = window->windowState() & ~Qt::WindowFullScreen;
     m_full = true;
-    window->setWindowState(window->windowState() | Qt::WindowFullScreen);
+    window->setWindowState(Qt::WindowFullScreen);
 }
 
 void TFullScreen::leave()

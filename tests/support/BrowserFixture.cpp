@@ -44,7 +44,8 @@ QVariant evaluate(QWebEnginePage *page, const QString &script)
         result = v;
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 10000);
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return {};
     return result;
 }
 
