@@ -10,4 +10,10 @@ class TWebPage final : public QWebEnginePage
 
 public:
     explicit TWebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
+private:
+    void refuseWhatThePageMayNotHave();
 };

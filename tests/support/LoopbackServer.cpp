@@ -21,6 +21,13 @@ LoopbackServer::LoopbackServer(QObject *parent)
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::onNewConnection);
 }
 
+LoopbackServer::~LoopbackServer()
+{
+    // Open sockets die with m_server, after m_buffers: they must not report back by then.
+    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+        socket->disconnect(this);
+}
+
 bool LoopbackServer::listen(quint16 port)
 {
     return m_server.listen(QHostAddress::LocalHost, port);

@@ -44,6 +44,7 @@ public:
     };
 
     explicit LoopbackServer(QObject *parent = nullptr);
+    ~LoopbackServer() override;
     // Binds to `port` (0: any free port). False when the port is taken.
     bool listen(quint16 port = 0);
 

@@ -1,0 +1,25 @@
+#include "TBrowserBehaviour.h"
+
+#include <QAuthenticator>
+#include <QWebEngineView>
+
+#include "TBrowserKeys.h"
+#include "TCrashGuard.h"
+#include "TForm_SignIn.h"
+#include "TFullScreen.h"
+#include "TPrintHandler.h"
+
+TBrowserBehaviour::TBrowserBehaviour(QWebEngineView *view)
+    : QObject(view)
+    , m_crashGuard(new TCrashGuard(view))
+    , m_print(new TPrintHandler(view))
+{
+    setObjectName(QStringLiteral("BrowserBehaviour"));
+    new TBrowserKeys(view);
+    new TFullScreen(view);
+    // The engine waits for the answer inside this call, so the question is asked right here.
+    connect(view->page(), &QWebEnginePage::authenticationRequired, view,
+            [view](const QUrl &url, QAuthenticator *authenticator) {
+                TForm_SignIn::Ask(view->window(), url, authenticator);
+            });
+}

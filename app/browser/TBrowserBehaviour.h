@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+class QWebEngineView;
+class TCrashGuard;
+class TPrintHandler;
+
+// What a browser does for its user beyond showing the page, attached to one view: keys, find,
+// zoom, full screen, printing, sign-in, and coming back after a renderer crash.
+class TBrowserBehaviour final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TBrowserBehaviour)
+
+public:
+    // Precondition: the view already shows its final page.
+    explicit TBrowserBehaviour(QWebEngineView *view);
+
+    TCrashGuard *crashGuard() const { return m_crashGuard; }
+    TPrintHandler *printHandler() const { return m_print; }
+
+private:
+    TCrashGuard *m_crashGuard = nullptr;
+    TPrintHandler *m_print = nullptr;
+};

@@ -1,0 +1,40 @@
+#include "TCrashGuard.h"
+
+#include <QTimer>
+#include <QWebEngineView>
+
+#include "TPageStoppedNotice.h"
+
+TCrashGuard::TCrashGuard(QWebEngineView *view)
+    : QObject(view)
+    , m_view(view)
+    , m_notice(new TPageStoppedNotice(view))
+{
+    connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, &TCrashGuard::renderProcessTerminated);
+    connect(m_notice, &TPageStoppedNotice::reloadRequested, this, &TCrashGuard::reloadByUser);
+    // Whatever loads the page again (F5, a link) takes the notice away.
+    connect(view->page(), &QWebEnginePage::loadStarted, m_notice, &QWidget::hide);
+}
+
+void TCrashGuard::renderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus, int)
+{
+    const bool repeated = m_lastCrash.isValid() && m_lastCrash.elapsed() < RepeatWindowMs;
+    m_lastCrash.start();
+    if (repeated) {
+        m_notice->showOver(m_view);
+        Q_EMIT stoppedAfterCrash();
+        return;
+    }
+    // Not from inside the engine's own notification.
+    QTimer::singleShot(0, this, [this] {
+        m_view->reload();
+        Q_EMIT reloadedAfterCrash();
+    });
+}
+
+void TCrashGuard::reloadByUser()
+{
+    m_lastCrash.invalidate();
+    m_notice->hide();
+    m_view->reload();
+}

@@ -1,0 +1,68 @@
+#include "TForm_SignIn.h"
+
+#include <QAuthenticator>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TForm_SignIn::TForm_SignIn(QWidget *parent)
+    : QDialog(parent)
+    , m_message(new QLabel(this))
+    , m_user(new QLineEdit(this))
+    , m_password(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("Form_SignIn"));
+    setWindowTitle(QStringLiteral("登录"));
+    m_message->setObjectName(QStringLiteral("Label_Message"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_user->setObjectName(QStringLiteral("Edit_User"));
+    m_password->setObjectName(QStringLiteral("Edit_Password"));
+    m_password->setEchoMode(QLineEdit::Password);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *fields = new QFormLayout;
+    fields->addRow(QStringLiteral("用户名："), m_user);
+    fields->addRow(QStringLiteral("密码："), m_password);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_message);
+    layout->addLayout(fields);
+    layout->addWidget(buttons);
+    setMinimumWidth(360);
+}
+
+void TForm_SignIn::Ask(QWidget *parent, const QUrl &url, QAuthenticator *authenticator)
+{
+    auto dialog = std::make_unique<TForm_SignIn>(parent);
+    // The realm is the server's text: shown as plain text, never as markup.
+    const QString realm = authenticator->realm();
+    dialog->m_message->setText(realm.isEmpty()
+                                   ? QStringLiteral("%1 要求登录。").arg(url.host())
+                                   : QStringLiteral("%1 要求登录：%2").arg(url.host(), realm));
+    dialog->m_user->setFocus();
+
+    QPointer<TForm_SignIn> guard(dialog.get());
+    const bool ok = dialog->exec() == QDialog::Accepted && guard;
+    if (!guard) {
+        dialog.release();
+        *authenticator = QAuthenticator();
+        return;
+    }
+    if (ok) {
+        authenticator->setUser(dialog->m_user->text());
+        authenticator->setPassword(dialog->m_password->text());
+    } else {
+        *authenticator = QAuthenticator();
+    }
+    dialog->m_password->clear();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QAuthenticator;
+class QLabel;
+class QLineEdit;
+class QUrl;
+
+// The sign-in question for a server's HTTP authentication challenge (Basic, Digest). What the
+// user types goes to the engine only: it is not logged, shown again or stored by the program.
+class TForm_SignIn final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm_SignIn)
+
+public:
+    explicit TForm_SignIn(QWidget *parent = nullptr);
+
+    // Asks for `url`; fills `authenticator`, or makes it null (the engine's answer to Cancel).
+    static void Ask(QWidget *parent, const QUrl &url, QAuthenticator *authenticator);
+
+    QLineEdit *Edit_User() const { return m_user; }
+    QLineEdit *Edit_Password() const { return m_password; }
+
+private:
+    QLabel *m_message = nullptr;
+    QLineEdit *m_user = nullptr;
+    QLineEdit *m_password = nullptr;
+};

@@ -1,0 +1,94 @@
+#include "BrowserFixture.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include "DesktopTools.h"
+#include "TEmbeddedWB.h"
+
+namespace BrowserFixture {
+
+std::unique_ptr<TForm_Main> openMainWindow(const QUrl &url)
+{
+    TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
+    settings.startUrl = url;
+    auto form = std::make_unique<TForm_Main>(settings);
+    QSignalSpy loaded(form->WebBrowser()->page(), &QWebEnginePage::loadFinished);
+    form->showMaximized();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    if (loaded.isEmpty() && !loaded.wait(15000))
+        return nullptr;
+    if (!loaded.constFirst().constFirst().toBool())
+        return nullptr;
+    DesktopTools::wmActivate(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        return nullptr;
+    form->WebBrowser()->setFocus();
+    return form;
+}
+
+bool waitForLoad(QWebEnginePage *page, int timeoutMs)
+{
+    QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+    return loaded.wait(timeoutMs) && loaded.constFirst().constFirst().toBool();
+}
+
+QVariant evaluate(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return {};
+    return result;
+}
+
+QPoint centreOf(const QWidget *widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+void type(const QString &text)
+{
+    DesktopTools::run(QStringLiteral("xdotool"),
+                      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+} // namespace BrowserFixture
+
+WindowDriver::WindowDriver(QObject *parent)
+    : QObject(parent)
+{
+    m_poll.setInterval(20);
+    connect(&m_poll, &QTimer::timeout, this, &WindowDriver::poll);
+}
+
+void WindowDriver::answer(const Match &match, const QList<Action> &actions)
+{
+    m_match = match;
+    m_actions = actions;
+    m_answered = 0;
+    m_last = nullptr;
+    m_poll.start();
+}
+
+void WindowDriver::poll()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active == m_last || !active->isVisible() || !m_match(active))
+        return;
+    if (m_actions.isEmpty()) {
+        m_poll.stop();
+        return;
+    }
+    m_last = active;
+    ++m_answered;
+    const Action action = m_actions.takeFirst();
+    action(active);
+}

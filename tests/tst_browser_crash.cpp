@@ -1,0 +1,94 @@
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <csignal>
+
+#include "BrowserFixture.h"
+#include "DesktopTools.h"
+#include "LoopbackServer.h"
+#include "TBrowserBehaviour.h"
+#include "TCrashGuard.h"
+#include "TEmbeddedWB.h"
+#include "TPageStoppedNotice.h"
+#include "TStatusBar.h"
+#include "TestMain.h"
+
+// The page's renderer process dies: the page comes back once by itself; a second death soon
+// after shows the "page stopped" notice, whose button loads the page again.
+class TestBrowserCrash final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void crashes_data();
+    void crashes();
+
+private:
+    LoopbackServer m_server;
+};
+
+void TestBrowserCrash::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    m_server.route("/app", "<!doctype html><title>app</title><p>the web application");
+}
+
+void TestBrowserCrash::crashes_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("renderer killed") << "kill";
+    QTest::newRow("engine's crash address") << "chrome://crash";
+}
+
+void TestBrowserCrash::crashes()
+{
+    QFETCH(QString, how);
+
+    m_server.clearRequests();
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/app")));
+    QVERIFY(form);
+    TEmbeddedWB *browser = form->WebBrowser();
+    TPageStoppedNotice *notice = browser->behaviour()->crashGuard()->notice();
+    QSignalSpy terminated(browser->page(), &QWebEnginePage::renderProcessTerminated);
+
+    auto crash = [&] {
+        const int before = terminated.size();
+        if (how == QLatin1String("kill")) {
+            const qint64 pid = browser->page()->renderProcessPid();
+            QVERIFY(pid > 0);
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        } else {
+            browser->load(QUrl(how));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(terminated.size(), before + 1, 15000);
+    };
+
+    // First death: the page is loaded again, in a new renderer.
+    const qint64 firstPid = browser->page()->renderProcessPid();
+    crash();
+    QTRY_COMPARE_WITH_TIMEOUT(BrowserFixture::evaluate(browser->page(), QStringLiteral("document.title")).toString(),
+                              QStringLiteral("app"), 15000);
+    QVERIFY(browser->page()->renderProcessPid() != firstPid);
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(m_server.requestsFor("/app").size(), 2);
+
+    // Second death soon after: the notice, and no further reload.
+    crash();
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(notice->geometry(), browser->rect());
+    QCOMPARE(m_server.requestsFor("/app").size(), 2);
+    // The rest of the window goes on working: the clock still ticks.
+    const QString clock = form->StatusBar_Main()->panelText(4);
+    QTRY_VERIFY_WITH_TIMEOUT(form->StatusBar_Main()->panelText(4) != clock, 3000);
+
+    DesktopTools::click(BrowserFixture::centreOf(notice->Button_Reload()));
+    QTRY_VERIFY(!notice->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(BrowserFixture::evaluate(browser->page(), QStringLiteral("document.title")).toString(),
+                              QStringLiteral("app"), 15000);
+    QCOMPARE(m_server.requestsFor("/app").size(), 3);
+}
+
+QUORNEL_TEST_MAIN(TestBrowserCrash)
+#include "tst_browser_crash.moc"
