@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include "THostSettings.h"
+
 class TBrowserBehaviour;
 class TBrowserProfile;
 class TWebPage;
@@ -12,6 +14,16 @@ class TEmbeddedWB final : public QWebEngineView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TEmbeddedWB)
+
+    // Host settings; each change takes effect at once (see THostSettings).
+    Q_PROPERTY(EmbeddedWB::TDownloadControlOptions DownloadOptions READ DownloadOptions WRITE setDownloadOptions)
+    Q_PROPERTY(EmbeddedWB::TUserInterfaceOptions UserInterfaceOptions READ UserInterfaceOptions WRITE
+                   setUserInterfaceOptions)
+    Q_PROPERTY(bool HideBorders READ HideBorders WRITE setHideBorders)
+    Q_PROPERTY(bool HideScrollBars READ HideScrollBars WRITE setHideScrollBars)
+    Q_PROPERTY(bool DisableRightClickMenu READ DisableRightClickMenu WRITE setDisableRightClickMenu)
+    Q_PROPERTY(bool EnableDDE READ EnableDDE WRITE setEnableDDE)
+    Q_PROPERTY(bool ReplaceCaption READ ReplaceCaption WRITE setReplaceCaption)
 
 public:
     // The main window's browser: it owns the program's profile.
@@ -28,12 +40,31 @@ public:
     TBrowserProfile *browserProfile() const { return m_profile; }
     TBrowserBehaviour *behaviour() const { return m_behaviour; }
 
+    const THostSettings &hostSettings() const { return m_host; }
+    void setHostSettings(const THostSettings &settings);
+    EmbeddedWB::TDownloadControlOptions DownloadOptions() const { return m_host.DownloadOptions; }
+    void setDownloadOptions(EmbeddedWB::TDownloadControlOptions options);
+    EmbeddedWB::TUserInterfaceOptions UserInterfaceOptions() const { return m_host.UserInterfaceOptions; }
+    void setUserInterfaceOptions(EmbeddedWB::TUserInterfaceOptions options);
+    bool HideBorders() const { return m_host.HideBorders; }
+    void setHideBorders(bool on);
+    bool HideScrollBars() const { return m_host.HideScrollBars; }
+    void setHideScrollBars(bool on);
+    bool DisableRightClickMenu() const { return m_host.DisableRightClickMenu; }
+    void setDisableRightClickMenu(bool on);
+    bool EnableDDE() const { return m_host.EnableDDE; }
+    void setEnableDDE(bool on);
+    bool ReplaceCaption() const { return m_host.ReplaceCaption; }
+    void setReplaceCaption(bool on);
+
 protected:
     QWebEngineView *createWindow(QWebEnginePage::WebWindowType type) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     TBrowserProfile *m_ownProfile = nullptr;
     TBrowserProfile *m_profile = nullptr;
     TWebPage *m_page = nullptr;
     TBrowserBehaviour *m_behaviour = nullptr;
+    THostSettings m_host;
 };

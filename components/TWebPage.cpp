@@ -2,8 +2,11 @@
 
 #include <QWebEngineCertificateError>
 
+#include "TScriptDialogs.h"
+
 TWebPage::TWebPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
+    , m_scriptDialogs(new TScriptDialogs(this))
 {
     refuseWhatThePageMayNotHave();
 }
@@ -26,4 +29,26 @@ bool TWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, boo
     if (url.isLocalFile() || url.scheme() == QLatin1String("file"))
         return false;
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+void TWebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    if (!m_scriptDialogs->handles())
+        return QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+    m_scriptDialogs->alert(securityOrigin, msg);
+}
+
+bool TWebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    if (!m_scriptDialogs->handles())
+        return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+    return m_scriptDialogs->confirm(securityOrigin, msg);
+}
+
+bool TWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                                QString *result)
+{
+    if (!m_scriptDialogs->handles())
+        return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+    return m_scriptDialogs->prompt(securityOrigin, msg, defaultValue, result);
 }

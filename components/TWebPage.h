@@ -2,6 +2,8 @@
 
 #include <QWebEnginePage>
 
+class TScriptDialogs;
+
 // The page shown by TEmbeddedWB. Engine callbacks that the host answers are handled here.
 class TWebPage final : public QWebEnginePage
 {
@@ -11,9 +13,17 @@ class TWebPage final : public QWebEnginePage
 public:
     explicit TWebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
 
+    TScriptDialogs *scriptDialogs() const { return m_scriptDialogs; }
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
 
 private:
     void refuseWhatThePageMayNotHave();
+
+    TScriptDialogs *m_scriptDialogs = nullptr;
 };

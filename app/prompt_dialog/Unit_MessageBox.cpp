@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "AppInfo.h"
+#include "TDialogCaptionHook.h"
 #include "TRzBitBtn.h"
 #include "TRzLabel.h"
 #include "ui_Unit_MessageBox.h"
@@ -22,6 +23,8 @@ TForm_MessageBox::TForm_MessageBox(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     setFixedSize(342, 173);
     setKeyPreview(true);
+    // Not a standard dialog box: page dialog caption rewriting leaves it alone.
+    TDialogCaptionHook::keepOwnCaption(this);
     FormCreate();
 }
 

@@ -1,0 +1,90 @@
+#include "TScriptDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
+    : QDialog(parent)
+    , m_kind(kind)
+    , m_message(new QLabel(this))
+    , m_prompt(new QLineEdit(this))
+    , m_suppress(new QCheckBox(QStringLiteral("禁止此页再显示对话框"), this))
+    , m_buttons(new QDialogButtonBox(this))
+{
+    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowIcon(QApplication::windowIcon());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    m_message->setObjectName(QStringLiteral("Label_Message"));
+    m_prompt->setObjectName(QStringLiteral("Edit_Prompt"));
+    m_suppress->setObjectName(QStringLiteral("CheckBox_Suppress"));
+    m_buttons->setObjectName(QStringLiteral("ButtonBox"));
+
+    // The page's text is shown as it is, never as markup.
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->setMinimumWidth(280);
+    m_message->setMaximumWidth(560);
+
+    auto *icon = new QLabel(this);
+    const QStyle::StandardPixmap glyph
+        = kind == Alert ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxQuestion;
+    const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(glyph, nullptr, this).pixmap(extent, extent));
+    icon->setAlignment(Qt::AlignTop);
+
+    QPushButton *ok = m_buttons->addButton(kind == LeavePage ? QStringLiteral("离开") : QStringLiteral("确定"),
+                                           QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    if (kind != Alert)
+        m_buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *text = new QVBoxLayout;
+    text->addWidget(m_message);
+    text->addWidget(m_prompt);
+    text->addStretch();
+    auto *body = new QHBoxLayout;
+    body->addWidget(icon);
+    body->addLayout(text, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(body);
+    layout->addWidget(m_suppress);
+    layout->addWidget(m_buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_prompt->setVisible(kind == Prompt);
+    m_suppress->setVisible(false);
+    if (kind == Prompt)
+        m_prompt->setFocus(Qt::OtherFocusReason);
+    else
+        ok->setFocus(Qt::OtherFocusReason);
+}
+
+void TScriptDialog::setMessage(const QString &text) { m_message->setText(text); }
+QString TScriptDialog::message() const { return m_message->text(); }
+
+void TScriptDialog::setPromptText(const QString &text)
+{
+    m_prompt->setText(text);
+    m_prompt->selectAll();
+}
+
+QString TScriptDialog::promptText() const { return m_prompt->text(); }
+
+void TScriptDialog::offerSuppression(bool offer)
+{
+    m_suppressOffered = offer;
+    m_suppress->setVisible(offer);
+}
+
+bool TScriptDialog::suppressionChosen() const { return m_suppressOffered && m_suppress->isChecked(); }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+
+// One question from a page (alert, confirm, prompt or the leave-page question), as a plain dialog
+// captioned with the application's title and carrying its icon.
+class TScriptDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TScriptDialog)
+
+public:
+    enum Kind { Alert, Confirm, Prompt, LeavePage };
+
+    explicit TScriptDialog(Kind kind, QWidget *parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    void setMessage(const QString &text);
+    QString message() const;
+    void setPromptText(const QString &text);
+    QString promptText() const;
+
+    // The "don't let this page show more dialogs" choice, offered when a page keeps asking.
+    void offerSuppression(bool offer);
+    bool suppressionChosen() const;
+
+    QLabel *Label_Message() const { return m_message; }
+    QLineEdit *Edit_Prompt() const { return m_prompt; }
+    QCheckBox *CheckBox_Suppress() const { return m_suppress; }
+    QDialogButtonBox *ButtonBox() const { return m_buttons; }
+
+private:
+    Kind m_kind;
+    QLabel *m_message = nullptr;
+    QLineEdit *m_prompt = nullptr;
+    QCheckBox *m_suppress = nullptr;
+    QDialogButtonBox *m_buttons = nullptr;
+    bool m_suppressOffered = false;
+};

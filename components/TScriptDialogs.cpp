@@ -1,0 +1,101 @@
+#include "TScriptDialogs.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+// The engine asks its leave-page question through the confirmation call, with this text.
+QString EngineLeavePageText()
+{
+    return QCoreApplication::translate(
+        "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
+const QString LeavePageText = QStringLiteral("要离开此网页吗？\n系统可能不会保存您所做的更改。");
+
+} // namespace
+
+TScriptDialogs::TScriptDialogs(QWebEnginePage *page)
+    : QObject(page)
+    , m_page(page)
+{
+    connect(page, &QWebEnginePage::urlChanged, this, &TScriptDialogs::onUrlChanged);
+}
+
+void TScriptDialogs::alert(const QUrl &origin, const QString &message)
+{
+    ask(TScriptDialog::Alert, origin, message, QString(), nullptr);
+}
+
+bool TScriptDialogs::confirm(const QUrl &origin, const QString &message)
+{
+    if (message == EngineLeavePageText())
+        return ask(TScriptDialog::LeavePage, origin, LeavePageText, QString(), nullptr);
+    return ask(TScriptDialog::Confirm, origin, message, QString(), nullptr);
+}
+
+bool TScriptDialogs::prompt(const QUrl &origin, const QString &message, const QString &defaultText,
+                            QString *result)
+{
+    return ask(TScriptDialog::Prompt, origin, message, defaultText, result);
+}
+
+bool TScriptDialogs::ask(TScriptDialog::Kind kind, const QUrl &origin, const QString &message,
+                         const QString &defaultText, QString *result)
+{
+    // The quiet answer: what a page gets when nobody is asked. Leaving is never blocked.
+    const bool quietAnswer = kind == TScriptDialog::Alert || kind == TScriptDialog::LeavePage;
+    const QString key = originKey(origin);
+    if (m_mode == Silent || m_open || m_suppressed.contains(key))
+        return quietAnswer;
+
+    QWidget *window = nullptr;
+    if (QWebEngineView *view = QWebEngineView::forPage(m_page))
+        window = view->window();
+
+    QPointer<TScriptDialog> dialog = new TScriptDialog(kind, window);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setMessage(message);
+    dialog->setPromptText(defaultText);
+    dialog->offerSuppression(m_sinceLastClosed.isValid() && m_lastOrigin == key
+                             && m_sinceLastClosed.elapsed() < LoopIntervalMs);
+
+    m_open = true;
+    const int answer = dialog->exec();
+    m_open = false;
+    // The window may have taken the dialog with it while it was open.
+    if (!dialog)
+        return quietAnswer;
+
+    const bool accepted = kind == TScriptDialog::Alert || answer == QDialog::Accepted;
+    if (result && accepted)
+        *result = dialog->promptText();
+    const bool suppressed = dialog->suppressionChosen();
+    if (suppressed)
+        m_suppressed.insert(key);
+    delete dialog;
+
+    m_lastOrigin = key;
+    m_sinceLastClosed.start();
+    Q_EMIT dialogClosed(kind, suppressed);
+    return accepted;
+}
+
+QString TScriptDialogs::originKey(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString();
+}
+
+void TScriptDialogs::onUrlChanged(const QUrl &url)
+{
+    const QString key = originKey(url);
+    if (key == m_pageOrigin)
+        return;
+    m_pageOrigin = key;
+    m_suppressed.clear();
+    m_sinceLastClosed.invalidate();
+}

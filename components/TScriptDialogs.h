@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include "TScriptDialog.h"
+
+class QWebEnginePage;
+
+// How a page's script dialogs are shown, and the way out of a page that keeps raising them:
+// a dialog that follows the page's previous one within LoopIntervalMs offers to stop the page's
+// further dialogs, which are then answered at once (alert: nothing; confirm, prompt: Cancel;
+// leave-page question: leave) until the page moves to another site.
+class TScriptDialogs final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TScriptDialogs)
+
+public:
+    enum Mode {
+        EngineDialogs,      // the engine's own boxes
+        ApplicationDialogs, // TScriptDialog, modal to the page's window
+        Silent,             // nothing is shown; every question gets its quiet answer
+    };
+
+    static constexpr int LoopIntervalMs = 3000;
+
+    explicit TScriptDialogs(QWebEnginePage *page);
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode) { m_mode = mode; }
+    // False: the page shows the engine's own dialogs.
+    bool handles() const { return m_mode != EngineDialogs; }
+
+    void alert(const QUrl &origin, const QString &message);
+    // Also carries the engine's leave-page question, which arrives as a confirmation.
+    bool confirm(const QUrl &origin, const QString &message);
+    bool prompt(const QUrl &origin, const QString &message, const QString &defaultText, QString *result);
+
+Q_SIGNALS:
+    // After each dialog that was shown, with whether the user stopped the page's further dialogs.
+    void dialogClosed(TScriptDialog::Kind kind, bool suppressed);
+
+private:
+    bool ask(TScriptDialog::Kind kind, const QUrl &origin, const QString &message, const QString &defaultText,
+             QString *result);
+    static QString originKey(const QUrl &url);
+    void onUrlChanged(const QUrl &url);
+
+    QWebEnginePage *m_page;
+    Mode m_mode = EngineDialogs;
+    bool m_open = false;
+    QElapsedTimer m_sinceLastClosed;
+    QString m_lastOrigin;
+    QString m_pageOrigin;
+    QSet<QString> m_suppressed;
+};

@@ -1,0 +1,554 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+#include <functional>
+#include <memory>
+
+#include "AppInfo.h"
+#include "DesktopTools.h"
+#include "LoopbackServer.h"
+#include "Main_Frm.h"
+#include "PromptDriver.h"
+#include "TDialogCaptionHook.h"
+#include "TEmbeddedWB.h"
+#include "TScriptDialog.h"
+#include "TStatusBar.h"
+#include "TWebPage.h"
+#include "TestMain.h"
+#include "Unit_MessageBox.h"
+
+namespace {
+
+// What the window manager shows for a window: its title, icon and modality.
+struct WindowLook
+{
+    QString title;        // _NET_WM_NAME
+    QImage icon16;        // the 16x16 entry of _NET_WM_ICON
+    QString transientFor; // WM_TRANSIENT_FOR, as a decimal window id
+    bool modal = false;   // _NET_WM_STATE_MODAL
+};
+
+WindowLook lookOf(const QWidget *window)
+{
+    // Let Qt hand its pending window changes to the X server first.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QString id = DesktopTools::windowId(window);
+    WindowLook look;
+    const QString name = DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")});
+    look.title = QRegularExpression(QStringLiteral("= \"(.*)\"$")).match(name).captured(1);
+
+    const QString icon = DesktopTools::run(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-f"), QStringLiteral("_NET_WM_ICON"),
+                                  QStringLiteral("32c"), QStringLiteral(" $0+"), QStringLiteral("_NET_WM_ICON")});
+    const QStringList values = icon.section(QLatin1Char(' '), 1).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    for (qsizetype at = 0; at + 2 <= values.size();) {
+        const int w = values.at(at).toInt();
+        const int h = values.at(at + 1).toInt();
+        at += 2;
+        if (w <= 0 || h <= 0 || at + w * h > values.size())
+            break;
+        if (w == 16 && h == 16) {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            for (int i = 0; i < 256; ++i)
+                image.setPixel(i % 16, i / 16, values.at(at + i).toUInt());
+            look.icon16 = image;
+        }
+        at += w * h;
+    }
+
+    const QString transient
+        = DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_TRANSIENT_FOR")});
+    const QString hex = QRegularExpression(QStringLiteral("# (0x[0-9a-f]+)")).match(transient).captured(1);
+    if (!hex.isEmpty())
+        look.transientFor = QString::number(hex.mid(2).toULongLong(nullptr, 16));
+
+    look.modal = DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")})
+                     .contains(QLatin1String("_NET_WM_STATE_MODAL"));
+    return look;
+}
+
+QImage appIcon16()
+{
+    return QApplication::windowIcon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Answers the dialogs that take the activation while the code under test waits in them: each new
+// active QDialog gets the next action; dialogs beyond the list are rejected.
+class DialogDriver final : public QObject
+{
+public:
+    using Action = std::function<void(QDialog *)>;
+
+    explicit DialogDriver(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+        m_poll.setInterval(30);
+        connect(&m_poll, &QTimer::timeout, this, &DialogDriver::poll);
+    }
+
+    void answer(const QList<Action> &actions)
+    {
+        m_actions = actions;
+        m_shown = 0;
+        m_current = nullptr;
+        m_poll.start();
+    }
+    void stop() { m_poll.stop(); }
+    int shown() const { return m_shown; }
+
+private:
+    void poll()
+    {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeWindow());
+        if (m_busy || !dialog || dialog == m_current || !dialog->isVisible()
+            || qobject_cast<TForm_MessageBox *>(dialog))
+            return;
+        m_busy = true;
+        m_current = dialog;
+        ++m_shown;
+        if (m_actions.isEmpty())
+            dialog->reject();
+        else
+            m_actions.takeFirst()(dialog);
+        m_busy = false;
+    }
+
+    QTimer m_poll;
+    QList<Action> m_actions;
+    QPointer<QDialog> m_current;
+    int m_shown = 0;
+    bool m_busy = false;
+};
+
+} // namespace
+
+// The embedded browser as its host sets it up: what the page may load, how the browser looks,
+// and the page's dialogs in the application's name.
+class TestBrowserHost final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void captionRule_data();
+    void captionRule();
+    void scriptDialogs_data();
+    void scriptDialogs();
+    void leavePageQuestion_data();
+    void leavePageQuestion();
+    void fileChooser();
+    void otherDialogs_data();
+    void otherDialogs();
+    void mediaLoadsAndPlays();
+    void contextMenu();
+    void scrollBars_data();
+    void scrollBars();
+    void dialogLoopCanBeStopped();
+
+private:
+    bool open(const QString &page);
+    QVariant evaluate(const QString &script);
+    QPoint pagePointToGlobal(const QPoint &pagePoint) const;
+    QWidget *pageWidget() const;
+
+    LoopbackServer m_server;
+    std::unique_ptr<TForm_Main> m_form;
+    DialogDriver m_driver;
+};
+
+void TestBrowserHost::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    m_server.serveFolder(QStringLiteral(QUORNEL_PAGES_DIR "/host"), "/host", "/host/dialogs.html");
+
+    TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
+    settings.startUrl = m_server.url(QStringLiteral("/host/dialogs.html"));
+    m_form = std::make_unique<TForm_Main>(settings);
+    QSignalSpy loaded(m_form->WebBrowser()->page(), &QWebEnginePage::loadFinished);
+    m_form->showMaximized();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(loaded.wait(20000));
+}
+
+void TestBrowserHost::cleanupTestCase()
+{
+    m_driver.stop();
+    if (m_form) {
+        m_form->hide();
+        m_form.reset();
+    }
+}
+
+void TestBrowserHost::init()
+{
+    m_driver.stop();
+    DesktopTools::wmActivate(m_form.get());
+    QTRY_VERIFY(m_form->isActiveWindow());
+}
+
+bool TestBrowserHost::open(const QString &page)
+{
+    QSignalSpy loaded(m_form->WebBrowser()->page(), &QWebEnginePage::loadFinished);
+    m_form->WebBrowser()->Navigate2(m_server.url(QStringLiteral("/host/") + page));
+    return loaded.wait(15000) && loaded.first().first().toBool();
+}
+
+QVariant TestBrowserHost::evaluate(const QString &script)
+{
+    bool done = false;
+    QVariant result;
+    m_form->WebBrowser()->page()->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 20000))
+        return QStringLiteral("<no answer>");
+    return result;
+}
+
+QWidget *TestBrowserHost::pageWidget() const
+{
+    QWidget *view = m_form->WebBrowser();
+    return view->focusProxy() ? view->focusProxy() : view;
+}
+
+QPoint TestBrowserHost::pagePointToGlobal(const QPoint &pagePoint) const
+{
+    return pageWidget()->mapToGlobal(pagePoint);
+}
+
+void TestBrowserHost::captionRule_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("expected");
+
+    const QString ie = QStringLiteral("Internet Explorer");
+    QTest::newRow("both texts") << QStringLiteral("Microsoft Internet Explorer") << AppTitle;
+    QTest::newRow("both, with more") << QStringLiteral("来自网页的消息 - Microsoft Internet Explorer")
+                                     << QStringLiteral("来自网页的消息 - ") + AppTitle;
+    QTest::newRow("neither") << QStringLiteral("打开") << QStringLiteral("打开");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("product only") << QStringLiteral("Internet Explorer 脚本提示") << AppTitle + QStringLiteral(" 脚本提示");
+    QTest::newRow("vendor only") << QStringLiteral("Microsoft Office") << QStringLiteral("Office");
+    QTest::newRow("Microsoft twice") << QStringLiteral("Microsoft Microsoft Internet Explorer")
+                                     << QStringLiteral("Microsoft ") + AppTitle;
+    QTest::newRow("product twice") << ie + QStringLiteral(" / ") + ie << AppTitle + QStringLiteral(" / ") + ie;
+    QTest::newRow("vendor without its space") << QStringLiteral("MicrosoftInternet Explorer")
+                                              << QStringLiteral("Microsoft") + AppTitle;
+    QTest::newRow("lower case") << QStringLiteral("microsoft internet explorer")
+                                << QStringLiteral("microsoft internet explorer");
+    QTest::newRow("upper case") << QStringLiteral("MICROSOFT INTERNET EXPLORER")
+                                << QStringLiteral("MICROSOFT INTERNET EXPLORER");
+}
+
+void TestBrowserHost::captionRule()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, expected);
+    QCOMPARE(ReplaceDialogCaption(caption, AppTitle), expected);
+}
+
+void TestBrowserHost::scriptDialogs_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("promptDefault");
+    QTest::addColumn<QString>("keys");     // xdotool key names, pressed in the dialog
+    QTest::addColumn<QString>("typed");    // typed into the dialog first, if any
+    QTest::addColumn<QVariant>("expected"); // what the page's call returned
+
+    QTest::newRow("alert, Enter") << "alert('设备已保存。\\n<b>第二行</b>')" << "设备已保存。\n<b>第二行</b>"
+                                  << QString() << "Return" << QString() << QVariant();
+    QTest::newRow("confirm, Enter is OK") << "confirm('删除这台仪器？')" << "删除这台仪器？" << QString()
+                                          << "Return" << QString() << QVariant(true);
+    QTest::newRow("confirm, Escape is Cancel") << "confirm('删除这台仪器？')" << "删除这台仪器？" << QString()
+                                               << "Escape" << QString() << QVariant(false);
+    QTest::newRow("prompt, typed and Enter") << "prompt('仪器编号：', 'A-001')" << "仪器编号：" << "A-001"
+                                             << "Return" << "B-27" << QVariant(QStringLiteral("B-27"));
+    QTest::newRow("prompt, default kept") << "prompt('仪器编号：', 'A-001')" << "仪器编号：" << "A-001"
+                                          << "Return" << QString() << QVariant(QStringLiteral("A-001"));
+    QTest::newRow("prompt, Escape is null") << "String(prompt('仪器编号：', 'A-001'))" << "仪器编号：" << "A-001"
+                                            << "Escape" << "B-27" << QVariant(QStringLiteral("null"));
+}
+
+void TestBrowserHost::scriptDialogs()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, message);
+    QFETCH(QString, promptDefault);
+    QFETCH(QString, keys);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, expected);
+
+    struct Seen
+    {
+        QString className;
+        WindowLook look;
+        QString text;
+        QString promptText;
+        bool promptShown = false;
+        Qt::WindowModality modality = Qt::NonModal;
+        QWidget *parentWindow = nullptr;
+    } seen;
+    m_driver.answer({[&](QDialog *d) {
+        seen.className = QString::fromLatin1(d->metaObject()->className());
+        seen.look = lookOf(d);
+        seen.modality = d->windowModality();
+        seen.parentWindow = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+        if (auto *label = d->findChild<QLabel *>(QStringLiteral("Label_Message")))
+            seen.text = label->text();
+        if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("Edit_Prompt"))) {
+            seen.promptShown = edit->isVisible();
+            seen.promptText = edit->text();
+        }
+        if (!typed.isEmpty())
+            DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                         QStringLiteral("20"), typed});
+        DesktopTools::key(keys);
+    }});
+    const QVariant result = evaluate(script);
+    QCOMPARE(m_driver.shown(), 1);
+
+    QCOMPARE(seen.className, QStringLiteral("TScriptDialog"));
+    QCOMPARE(seen.look.title, AppTitle);
+    QCOMPARE(seen.look.icon16, appIcon16());
+    QCOMPARE(seen.look.transientFor, DesktopTools::windowId(m_form.get()));
+    QVERIFY(seen.look.modal);
+    QCOMPARE(seen.modality, Qt::WindowModal);
+    QCOMPARE(seen.parentWindow, m_form.get());
+    QCOMPARE(seen.text, message);
+    QCOMPARE(seen.promptShown, !promptDefault.isEmpty());
+    if (!promptDefault.isEmpty())
+        QCOMPARE(seen.promptText, promptDefault);
+    QCOMPARE(result, expected);
+}
+
+void TestBrowserHost::leavePageQuestion_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("left");
+
+    QTest::newRow("Enter leaves") << "Return" << true;
+    QTest::newRow("Escape stays") << "Escape" << false;
+}
+
+void TestBrowserHost::leavePageQuestion()
+{
+    QFETCH(QString, keys);
+    QFETCH(bool, left);
+
+    QVERIFY(open(QStringLiteral("dialogs.html?guard")));
+    const QUrl guarded = m_form->WebBrowser()->url();
+    // The engine asks before leaving only a page the user has interacted with.
+    DesktopTools::click(pagePointToGlobal(QPoint(300, 300)));
+    QTRY_VERIFY(evaluate(QStringLiteral("navigator.userActivation.hasBeenActive")).toBool());
+
+    WindowLook look;
+    QString text;
+    m_driver.answer({[&](QDialog *d) {
+        look = lookOf(d);
+        if (auto *label = d->findChild<QLabel *>(QStringLiteral("Label_Message")))
+            text = label->text();
+        DesktopTools::key(keys);
+    }});
+    QSignalSpy urlChanged(m_form->WebBrowser()->page(), &QWebEnginePage::urlChanged);
+    m_form->WebBrowser()->Navigate2(m_server.url(QStringLiteral("/host/file.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
+    QCOMPARE(look.title, AppTitle);
+    QCOMPARE(look.icon16, appIcon16());
+    QVERIFY(look.modal);
+    QVERIFY2(text.contains(QStringLiteral("离开")), qPrintable(text));
+    if (left)
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser()->url().path(), QStringLiteral("/host/file.html"), 15000);
+    else {
+        // Staying: the page is still the guarded one and answers.
+        QCOMPARE(evaluate(QStringLiteral("location.search")).toString(), QStringLiteral("?guard"));
+        QCOMPARE(m_form->WebBrowser()->url(), guarded);
+        QVERIFY(evaluate(QStringLiteral("unguard()")).toBool());
+    }
+    QCOMPARE(m_form->windowTitle(), AppTitle);
+}
+
+void TestBrowserHost::fileChooser()
+{
+    QVERIFY(open(QStringLiteral("file.html")));
+    QString className;
+    QString caption;
+    WindowLook look;
+    m_driver.answer({[&](QDialog *d) {
+        className = QString::fromLatin1(d->metaObject()->className());
+        caption = d->windowTitle();
+        look = lookOf(d);
+        DesktopTools::key(QStringLiteral("Escape"));
+    }});
+    DesktopTools::click(pagePointToGlobal(QPoint(250, 120)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
+    QCOMPARE(className, QStringLiteral("QFileDialog"));
+    // Its own caption (no product name to replace); the window manager adds the application's name.
+    QCOMPARE(caption, QStringLiteral("Open"));
+    QVERIFY2(look.title.startsWith(caption), qPrintable(look.title));
+    QCOMPARE(look.icon16, appIcon16());
+    QTRY_VERIFY(m_form->isActiveWindow());
+    QCOMPARE(evaluate(QStringLiteral("document.getElementById('file').files.length")).toInt(), 0);
+}
+
+void TestBrowserHost::otherDialogs_data()
+{
+    using Factory = std::function<QWidget *(QWidget *)>;
+    QTest::addColumn<Factory>("make");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("sign-in box with the product name")
+        << Factory([](QWidget *owner) {
+               auto *box = new QMessageBox(owner);
+               box->setWindowTitle(QStringLiteral("连接到 127.0.0.1 - Microsoft Internet Explorer"));
+               box->setText(QStringLiteral("需要用户名和密码"));
+               return box;
+           })
+        << QStringLiteral("连接到 127.0.0.1 - ") + AppTitle;
+    QTest::newRow("colour chooser keeps its caption")
+        << Factory([](QWidget *owner) {
+               auto *dialog = new QColorDialog(owner);
+               dialog->setOption(QColorDialog::DontUseNativeDialog);
+               dialog->setWindowTitle(QStringLiteral("选择颜色"));
+               return dialog;
+           })
+        << QStringLiteral("选择颜色");
+    QTest::newRow("the program's own prompt is left alone")
+        << Factory([](QWidget *) {
+               auto *prompt = new TForm_MessageBox;
+               prompt->setWindowTitle(QStringLiteral("Microsoft Internet Explorer"));
+               return prompt;
+           })
+        << QStringLiteral("Microsoft Internet Explorer");
+    QTest::newRow("a browser pop-up window is not a dialog")
+        << Factory([](QWidget *owner) {
+               auto *popup = new QWidget(owner, Qt::Window);
+               popup->resize(300, 200);
+               popup->setWindowTitle(QStringLiteral("Microsoft Internet Explorer"));
+               return popup;
+           })
+        << QStringLiteral("Microsoft Internet Explorer");
+}
+
+void TestBrowserHost::otherDialogs()
+{
+    QFETCH(std::function<QWidget *(QWidget *)>, make);
+    QFETCH(QString, expected);
+
+    std::unique_ptr<QWidget> window(make(m_form.get()));
+    window->show();
+    QTRY_VERIFY(window->isActiveWindow());
+    const WindowLook look = lookOf(window.get());
+    QCOMPARE(window->windowTitle(), expected);
+    QVERIFY2(look.title.startsWith(expected), qPrintable(look.title));
+    if (TDialogCaptionHook::isStandardDialog(window.get()))
+        QCOMPARE(look.icon16, appIcon16());
+    window->hide();
+}
+
+void TestBrowserHost::mediaLoadsAndPlays()
+{
+    m_server.clearRequests();
+    QVERIFY(open(QStringLiteral("media.html")));
+    // Sound starts without a click: nobody touches the page here.
+    QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser()->title(), QStringLiteral("img=2 video=playing audio=playing"),
+                              15000);
+    for (const char *path : {"/host/pic.png", "/host/dot.gif", "/host/clip.webm", "/host/tone.wav"})
+        QVERIFY2(!m_server.requestsFor(path).isEmpty(), path);
+
+    // The page's title, status text and progress stay out of the window.
+    QCOMPARE(m_form->windowTitle(), AppTitle);
+    QCOMPARE(lookOf(m_form.get()).title, AppTitle);
+    QCOMPARE(m_form->StatusBar_Main()->panelText(0), QString());
+}
+
+void TestBrowserHost::contextMenu()
+{
+    QVERIFY(open(QStringLiteral("dialogs.html")));
+    const QPoint at = pagePointToGlobal(QPoint(200, 200));
+    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                  QString::number(at.y()), QStringLiteral("click"), QStringLiteral("3")});
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            entries << action->text();
+    const QString reload = m_form->WebBrowser()->pageAction(QWebEnginePage::Reload)->text();
+    QVERIFY2(entries.contains(reload), qPrintable(entries.join(QLatin1Char('|'))));
+    DesktopTools::key(QStringLiteral("Escape"));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+}
+
+void TestBrowserHost::scrollBars_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("flat scroll bars") << "scroll.html" << 17;
+    QTest::newRow("the page's own scroll bars win") << "scroll-own.html" << 9;
+}
+
+void TestBrowserHost::scrollBars()
+{
+    QFETCH(QString, page);
+    QFETCH(int, width);
+
+    QVERIFY(open(page));
+    QCOMPARE(evaluate(QStringLiteral("innerWidth - document.documentElement.clientWidth")).toInt(), width);
+    QCOMPARE(evaluate(QStringLiteral("innerHeight - document.documentElement.clientHeight")).toInt(), width);
+}
+
+void TestBrowserHost::dialogLoopCanBeStopped()
+{
+    // Coming from another site: the page starts with a clean record.
+    m_form->WebBrowser()->Navigate2(QUrl(QStringLiteral("about:blank")));
+    QTRY_COMPARE(m_form->WebBrowser()->url(), QUrl(QStringLiteral("about:blank")));
+    QVERIFY(open(QStringLiteral("dialogs.html")));
+    QList<bool> offered;
+    auto take = [&](bool stop) {
+        return [&offered, stop](QDialog *d) {
+            auto *box = d->findChild<QCheckBox *>(QStringLiteral("CheckBox_Suppress"));
+            offered << (box && box->isVisible());
+            if (stop && box && box->isVisible())
+                DesktopTools::click(box->mapToGlobal(QPoint(8, box->height() / 2)));
+            QTRY_VERIFY(!stop || (box && box->isChecked()));
+            DesktopTools::key(QStringLiteral("Return"));
+        };
+    };
+    m_driver.answer({take(false), take(true)});
+    QCOMPARE(evaluate(QStringLiteral("var n = 0; for (; n < 100; ++n) alert('第 ' + n + ' 次'); 'left after ' + n")),
+             QVariant(QStringLiteral("left after 100")));
+    QCOMPARE(m_driver.shown(), 2);
+    QCOMPARE(offered, QList<bool>({false, true}));
+    // The stopped page gets quiet answers to its questions.
+    QCOMPARE(evaluate(QStringLiteral("confirm('还在吗？')")), QVariant(false));
+    QCOMPARE(m_driver.shown(), 2);
+
+    // Closing the window still asks the exit question.
+    m_driver.stop();
+    PromptDriver prompt;
+    prompt.answer({PromptDriver::keys(QStringLiteral("Escape"))});
+    DesktopTools::wmClose(m_form.get());
+    QTRY_COMPARE_WITH_TIMEOUT(prompt.shown(), 1, 15000);
+    QTRY_VERIFY(!Form_MessageBox);
+    QVERIFY(m_form->isVisible());
+}
+
+QUORNEL_TEST_MAIN(TestBrowserHost)
+#include "tst_browser_host.moc"
