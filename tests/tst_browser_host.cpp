@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,22 +203,34 @@ void TestBrowserHost::init()
 
 bool TestBrowserHost::open(const QString &page)
 {
-    QSignalSpy loaded(m_form->WebBrowser()->page(), &QWebEnginePage::loadFinished);
-    m_form->WebBrowser()->Navigate2(m_server.url(QStringLiteral("/host/") + page));
-    return loaded.wait(15000) && loaded.first().first().toBool();
+    const QUrl url = m_server.url(QStringLiteral("/host/") + page);
+    // A load still finishing from before may report first; wait for this one.
+    bool loaded = false;
+    QEventLoop wait;
+    QWebEnginePage *webPage = m_form->WebBrowser()->page();
+    connect(webPage, &QWebEnginePage::loadFinished, &wait, [&](bool ok) {
+        loaded = ok && webPage->url() == url;
+        if (loaded)
+            wait.quit();
+    });
+    QTimer::singleShot(15000, &wait, &QEventLoop::quit);
+    m_form->WebBrowser()->Navigate2(url);
+    wait.exec();
+    return loaded;
 }
 
 QVariant TestBrowserHost::evaluate(const QString &script)
 {
-    bool done = false;
-    QVariant result;
-    m_form->WebBrowser()->page()->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
+    // The page may be gone by the time it answers; the loop's lifetime guards the answer.
+    auto wait = std::make_shared<QEventLoop>();
+    auto answer = std::make_shared<QVariant>(QStringLiteral("<no answer>"));
+    m_form->WebBrowser()->page()->runJavaScript(script, [wait, answer](const QVariant &value) {
+        *answer = value;
+        wait->quit();
     });
-    if (!QTest::qWaitFor([&] { return done; }, 20000))
-        return QStringLiteral("<no answer>");
-    return result;
+    QTimer::singleShot(20000, wait.get(), &QEventLoop::quit);
+    wait->exec();
+    return *answer;
 }
 
 QWidget *TestBrowserHost::pageWidget() const
@@ -354,8 +367,14 @@ void TestBrowserHost::leavePageQuestion()
     QVERIFY(open(QStringLiteral("dialogs.html?guard")));
     const QUrl guarded = m_form->WebBrowser()->url();
     // The engine asks before leaving only a page the user has interacted with.
-    DesktopTools::click(pagePointToGlobal(QPoint(300, 300)));
-    QTRY_VERIFY(evaluate(QStringLiteral("navigator.userActivation.hasBeenActive")).toBool());
+    // A freshly loaded page may not take input yet: click again until it has seen one.
+    bool active = false;
+    for (int attempt = 0; attempt < 5 && !active; ++attempt) {
+        DesktopTools::click(pagePointToGlobal(QPoint(300, 300)));
+        active = QTest::qWaitFor(
+            [&] { return evaluate(QStringLiteral("navigator.userActivation.hasBeenActive")).toBool(); }, 2000);
+    }
+    QVERIFY(active);
 
     WindowLook look;
     QString text;
@@ -365,16 +384,17 @@ void TestBrowserHost::leavePageQuestion()
             text = label->text();
         DesktopTools::key(keys);
     }});
-    QSignalSpy urlChanged(m_form->WebBrowser()->page(), &QWebEnginePage::urlChanged);
+    QSignalSpy finished(m_form->WebBrowser()->page(), &QWebEnginePage::loadFinished);
     m_form->WebBrowser()->Navigate2(m_server.url(QStringLiteral("/host/file.html")));
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     QCOMPARE(look.title, AppTitle);
     QCOMPARE(look.icon16, appIcon16());
     QVERIFY(look.modal);
     QVERIFY2(text.contains(QStringLiteral("离开")), qPrintable(text));
-    if (left)
-        QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser()->url().path(), QStringLiteral("/host/file.html"), 15000);
-    else {
+    if (left) {
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 15000);
+        QCOMPARE(m_form->WebBrowser()->url().path(), QStringLiteral("/host/file.html"));
+    } else {
         // Staying: the page is still the guarded one and answers.
         QCOMPARE(evaluate(QStringLiteral("location.search")).toString(), QStringLiteral("?guard"));
         QCOMPARE(m_form->WebBrowser()->url(), guarded);
