@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""Runs inside the bench desktop (see bench/run): starts each program in turn on the same sample page
+and prints one table of medians with min-max and ratios. Timings are wall-clock milliseconds from
+the moment the process is started."""
+
+import argparse
+import os
+import queue
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def now_ms():
+    return time.time() * 1000.0
+
+
+class LineReader:
+    """Collects the lines of a child's standard output, each stamped with its arrival time."""
+
+    def __init__(self, proc):
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, args=(proc,), daemon=True).start()
+
+    def _read(self, proc):
+        for line in proc.stdout:
+            self.lines.put(line.strip())
+
+    def drain(self):
+        while not self.lines.empty():
+            self.lines.get_nowait()
+
+    def wait_for(self, predicate, timeout_s):
+        deadline = time.time() + timeout_s
+        while time.time() < deadline:
+            try:
+                line = self.lines.get(timeout=max(0.01, deadline - time.time()))
+            except queue.Empty:
+                break
+            found = predicate(line)
+            if found is not None:
+                return found
+        return None
+
+
+def process_tree(pid):
+    """pid and all its descendants that are alive now."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append(int(entry))
+    tree, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        if os.path.exists(f"/proc/{p}"):
+            tree.append(p)
+        todo.extend(children.get(p, []))
+    return tree
+
+
+def memory_mb(pids):
+    pss = rss = 0
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+                    elif line.startswith("Rss:"):
+                        rss += int(line.split()[1])
+        except OSError:
+            pass
+    return pss / 1024.0, rss / 1024.0
+
+
+def cpu_ticks(pids):
+    ticks = {}
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            ticks[p] = int(fields[11]) + int(fields[12])  # utime + stime
+        except OSError:
+            pass
+    return ticks
+
+
+def stop_tree(proc):
+    pids = process_tree(proc.pid)
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    # Engine helpers outlive their parent by a few seconds; the next run starts only when all are gone.
+    deadline = time.time() + 15
+    while time.time() < deadline and any(os.path.exists(f"/proc/{p}") for p in pids):
+        time.sleep(0.1)
+    for p in pids:
+        try:
+            os.kill(p, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.url = f"http://127.0.0.1:{args.port}/DemoQuornel"
+        self.server = subprocess.Popen(
+            [os.path.join(args.build, "sample", "quornel_sample_server"), "--port", str(args.port),
+             "--root", args.site, "--report-paint"], stdout=subprocess.PIPE, text=True)
+        self.server_out = LineReader(self.server)
+        if self.server_out.wait_for(lambda l: l if l.startswith("http://") else None, 10) is None:
+            sys.exit(f"bench: the sample server did not start on port {args.port}")
+        self.watch = subprocess.Popen([os.path.join(args.build, "bench", "quornel_x_map_watch")],
+                                      stdout=subprocess.PIPE, text=True)
+        self.maps = LineReader(self.watch)
+        if self.maps.wait_for(lambda l: l if l == "ready" else None, 10) is None:
+            sys.exit("bench: the X map watch did not start")
+
+        peer = ["chromium", f"--app={self.url}", "--no-first-run", "--no-default-browser-check",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--start-maximized"]
+        if os.geteuid() == 0:
+            peer.append("--no-sandbox")  # Chromium refuses to run as root with its sandbox on
+        self.programs = {
+            "ours": [os.path.join(args.build, "QuornelDemo")],
+            "peer": peer,
+            "bare": [args.bare, self.url],
+        }
+
+    def close(self):
+        for p in (self.watch, self.server):
+            p.terminate()
+            p.wait()
+
+    def run_once(self, name, measure_idle):
+        home = tempfile.mkdtemp(prefix=f"bench-{name}-")
+        runtime = os.path.join(home, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
+                   XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+        cmd = list(self.programs[name])
+        if name == "peer":
+            cmd.append(f"--user-data-dir={os.path.join(home, 'profile')}")
+        self.maps.drain()
+        self.server_out.drain()
+
+        start = now_ms()
+        proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        result = {}
+        try:
+            def mapped(line):
+                parts = line.split()
+                if len(parts) == 3 and parts[0] == "map" and float(parts[1]) >= start:
+                    if int(parts[2]) in process_tree(proc.pid):
+                        return float(parts[1])
+                return None
+
+            shown = self.maps.wait_for(mapped, 30)
+
+            def painted(line):
+                m = re.match(r"paint first-contentful-paint ([0-9.]+)", line)
+                return float(m.group(1)) if m and float(m.group(1)) >= start else None
+
+            paint = self.server_out.wait_for(painted, 30)
+            if shown is None or paint is None:
+                print(f"bench: {name}: no window or no paint reported", file=sys.stderr)
+                return None
+            result["shown"] = shown - start
+            result["paint"] = paint - start
+            if measure_idle:
+                time.sleep(self.args.settle)
+                result["pss"], result["rss"] = memory_mb(process_tree(proc.pid))
+                before = cpu_ticks(process_tree(proc.pid))
+                t0 = time.time()
+                time.sleep(self.args.idle)
+                after = cpu_ticks(process_tree(proc.pid))
+                used = sum(t - before.get(p, 0) for p, t in after.items())
+                result["cpu"] = 100.0 * used / CLK_TCK / (time.time() - t0)
+            return result
+        finally:
+            stop_tree(proc)
+            shutil.rmtree(home, ignore_errors=True)
+
+    def prompt(self):
+        out = subprocess.run([os.path.join(self.args.build, "bench", "quornel_prompt_bench"), self.url, "200"],
+                             capture_output=True, text=True, timeout=300,
+                             env=dict(os.environ, HOME=tempfile.mkdtemp(prefix="bench-prompt-")))
+        m = re.search(r"prompt p50 ([0-9.]+) p95 ([0-9.]+) min ([0-9.]+) max ([0-9.]+) n (\d+)", out.stdout)
+        if not m:
+            print("bench: prompt timing failed\n" + out.stderr[-2000:], file=sys.stderr)
+            return None
+        return {k: float(v) for k, v in zip(("p50", "p95", "min", "max", "n"), m.groups())}
+
+
+FIGURES = [
+    # key, label, unit, format, target ours/peer, target ours/bare
+    ("shown", "process start → window shown", "ms", "{:.0f}", 0.7, 1.1),
+    ("paint", "process start → first paint (page's first-contentful-paint)", "ms", "{:.0f}", 0.6, 1.1),
+    ("pss", "PSS, whole process tree, idle", "MB", "{:.0f}", 0.7, 1.1),
+    ("rss", "RSS, whole process tree, idle", "MB", "{:.0f}", None, None),
+    # The bare window has no clock, so it idles at (nearly) nothing: no ratio against it.
+    ("cpu", "idle CPU over {idle:.0f} s, maximised (ours: clock ticking)", "% of a core", "{:.2f}", 0.3, None),
+]
+
+
+def cell(values, fmt):
+    if not values:
+        return "–"
+    med = statistics.median(values)
+    return f"{fmt.format(med)} ({fmt.format(min(values))}–{fmt.format(max(values))})"
+
+
+def ratio(a, b, target):
+    if not a or not b or statistics.median(b) == 0:
+        return "–"
+    r = statistics.median(a) / statistics.median(b)
+    if target is None:
+        return f"{r:.2f}"
+    return f"{r:.2f} ({'≤' if r <= target else '>'} {target})"
+
+
+def table(results, prompt, args, info):
+    lines = [
+        f"Median (min–max) of {args.runs} runs each after a warm-up, alternating; {info}.",
+        "",
+        "| figure | ours | chromium --app | bare engine window | ours/peer (target) | ours/bare (target) |",
+        "|---|---|---|---|---|---|",
+    ]
+    for key, label, unit, fmt, peer_target, bare_target in FIGURES:
+        vals = {name: [r[key] for r in results[name] if key in r] for name in results}
+        against_bare = ratio(vals['ours'], vals['bare'], bare_target) if key != "cpu" else "–"
+        lines.append(f"| {label.format(idle=args.idle)} ({unit}) | {cell(vals['ours'], fmt)} | "
+                     f"{cell(vals['peer'], fmt)} | {cell(vals['bare'], fmt)} | "
+                     f"{ratio(vals['ours'], vals['peer'], peer_target)} | {against_bare} |")
+    if prompt:
+        lines.append(f"| prompt: close request → dialog shown, {prompt['n']:.0f} openings (ms) | "
+                     f"p50 {prompt['p50']:.1f}, p95 {prompt['p95']:.1f} ({prompt['min']:.1f}–{prompt['max']:.1f}) "
+                     f"| – | – | p95 target ≤ 30 | – |")
+    return "\n".join(lines)
+
+
+def update_readme(path, text):
+    if not os.path.exists(path):
+        return
+    with open(path, encoding="utf-8") as f:
+        readme = f.read()
+    begin, end = "<!-- bench-table -->", "<!-- /bench-table -->"
+    if begin not in readme or end not in readme:
+        return
+    head, rest = readme.split(begin, 1)
+    tail = rest.split(end, 1)[1]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(f"{head}{begin}\n{text}\n{end}{tail}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--bare", required=True)
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--readme")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--idle", type=float, default=30.0)
+    parser.add_argument("--settle", type=float, default=5.0, help="seconds after first paint before measuring")
+    args = parser.parse_args()
+
+    bench = Bench(args)
+    results = {name: [] for name in bench.programs}
+    try:
+        for name in bench.programs:
+            print(f"bench: warm-up {name}", file=sys.stderr)
+            bench.run_once(name, measure_idle=False)
+        for i in range(args.runs):
+            for name in bench.programs:
+                r = bench.run_once(name, measure_idle=True)
+                print(f"bench: run {i + 1} {name}: {r}", file=sys.stderr)
+                if r:
+                    results[name].append(r)
+        prompt = bench.prompt()
+    finally:
+        bench.close()
+
+    chromium = subprocess.run(["chromium", "--version"], capture_output=True, text=True).stdout.strip()
+    info = (f"{chromium}, Qt WebEngine of Qt {qt_version()}, {os.cpu_count()} cores, "
+            f"Xvfb + openbox, {'root' if os.geteuid() == 0 else 'normal user'}")
+    text = table(results, prompt, args, info)
+    print(text)
+    with open(os.path.join(args.build, "bench-table.md"), "w", encoding="utf-8") as f:
+        f.write(text + "\n")
+    if args.readme:
+        update_readme(args.readme, text)
+
+
+def qt_version():
+    try:
+        out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libqt6webenginecore6"],
+                             capture_output=True, text=True).stdout
+        return out.split("+")[0].replace("-final", "") or "?"
+    except OSError:
+        return "?"
+
+
+if __name__ == "__main__":
+    main()
