@@ -1,0 +1,32 @@
+# Installs the program like a desktop program (menu entry, icon theme) and packages it as a .deb.
+include(GNUInstallDirs)
+
+# The menu entry's name is the application title; read it from AppInfo.h so it is kept in one place.
+file(STRINGS "${PROJECT_SOURCE_DIR}/app/AppInfo.h" _title_line ENCODING UTF-8 REGEX "AppTitle = QStringLiteral")
+string(REGEX REPLACE ".*QStringLiteral\\(\"([^\"]*)\"\\).*" "\\1" QUORNEL_APP_TITLE "${_title_line}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/QuornelDemo.desktop.in"
+               "${PROJECT_BINARY_DIR}/generated/QuornelDemo.desktop" @ONLY)
+
+install(TARGETS QuornelDemo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES "${PROJECT_BINARY_DIR}/generated/QuornelDemo.desktop"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size 16 32 48 64 72)
+    install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/app_${size}.png"
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME QuornelDemo.png)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quornel-demo)
+set(CPACK_PACKAGE_VENDOR "${QUORNEL_MAKER_NAME}")
+set(CPACK_PACKAGE_CONTACT "${QUORNEL_MAKER_EMAIL}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop window for the instrument and equipment management web application")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION web)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Used at run time, so dpkg-shlibdeps cannot see them: the engine's helper process and a font
+# with the Chinese texts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, fonts-wqy-zenhei")
+include(CPack)
