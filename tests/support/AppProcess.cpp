@@ -1,0 +1,156 @@
+#include "AppProcess.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "DesktopTools.h"
+
+AppProcess::AppProcess(QObject *parent)
+    : QObject(parent)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+AppProcess::~AppProcess()
+{
+    kill();
+    if (!m_home.isEmpty())
+        QDir(m_home).removeRecursively();
+}
+
+bool AppProcess::start(const QUrl &startUrl, int uid)
+{
+    const QString app = qEnvironmentVariable("QUORNEL_TEST_APP");
+    if (app.isEmpty())
+        return false;
+
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-app-XXXXXX"));
+    home.setAutoRemove(false);
+    m_home = home.path();
+    const QString runtime = m_home + QStringLiteral("/runtime");
+    QDir().mkdir(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/.local/share"));
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    m_process.setProcessEnvironment(env);
+
+    if (uid < 0) {
+        m_process.start(app, {startUrl.toString()});
+    } else {
+        for (const QString &path : {m_home, runtime})
+            if (::chown(QFile::encodeName(path).constData(), uid_t(uid), gid_t(uid)) != 0)
+                return false;
+        m_process.start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+                         QStringLiteral("--clear-groups"), QStringLiteral("--"), app, startUrl.toString()});
+    }
+    return m_process.waitForStarted(10000);
+}
+
+QStringList AppProcess::windows() const
+{
+    if (m_process.state() != QProcess::Running)
+        return {};
+    return DesktopTools::run(QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                              QString::number(m_process.processId()), QStringLiteral("--name"), QStringLiteral(".")})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString AppProcess::waitForMainWindow(int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        const QStringList found = windows();
+        if (!found.isEmpty())
+            return found.first();
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+QString AppProcess::waitForOtherWindow(const QString &mainWindow, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        for (const QString &w : windows())
+            if (w != mainWindow)
+                return w;
+        QThread::msleep(50);
+    }
+    return {};
+}
+
+QString AppProcess::windowTitle(const QString &windowId)
+{
+    return DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), windowId});
+}
+
+QImage AppProcess::grabWindow(const QString &windowId)
+{
+    QProcess import;
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), windowId, QStringLiteral("png:-")});
+    if (!import.waitForFinished(10000))
+        return {};
+    return QImage::fromData(import.readAllStandardOutput(), "PNG");
+}
+
+QList<qint64> AppProcess::descendants(qint64 pid)
+{
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 p = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        children[fields.value(1).toLongLong()].append(p);
+    }
+    QList<qint64> found;
+    QList<qint64> todo = children.value(pid);
+    while (!todo.isEmpty()) {
+        const qint64 p = todo.takeLast();
+        found.append(p);
+        todo.append(children.value(p));
+    }
+    return found;
+}
+
+QList<qint64> AppProcess::engineProcesses(const QString &type) const
+{
+    QList<qint64> found;
+    const QByteArray wanted = "--type=" + type.toUtf8();
+    for (qint64 p : descendants(m_process.processId())) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(wanted))
+            found.append(p);
+    }
+    return found;
+}
+
+void AppProcess::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    const QList<qint64> helpers = descendants(m_process.processId());
+    m_process.kill();
+    m_process.waitForFinished(5000);
+    for (qint64 p : helpers)
+        ::kill(pid_t(p), SIGKILL);
+}

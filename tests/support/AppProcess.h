@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+#include <QUrl>
+
+// The real program (quornel_test_app) in a process of its own, watched and driven from outside the
+// way a user's desktop sees it: its X windows, its engine processes, its exit code.
+class AppProcess final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppProcess)
+
+public:
+    explicit AppProcess(QObject *parent = nullptr);
+    ~AppProcess() override;
+
+    // Starts the program on `startUrl`. With a `uid`, as that (unprivileged) user through setpriv,
+    // with a HOME and runtime folder of that user's own.
+    bool start(const QUrl &startUrl, int uid = -1);
+
+    qint64 pid() const { return m_process.processId(); }
+    QProcess &process() { return m_process; }
+
+    // Visible top-level X windows of the process, as `xdotool search --pid` lists them (oldest first).
+    QStringList windows() const;
+    // Waits up to `timeoutMs` for the main window; empty when none appeared.
+    QString waitForMainWindow(int timeoutMs = 30000) const;
+    // Waits up to `timeoutMs` for a visible window other than `mainWindow` (the exit question).
+    QString waitForOtherWindow(const QString &mainWindow, int timeoutMs = 10000) const;
+
+    static QString windowTitle(const QString &windowId);
+    static QImage grabWindow(const QString &windowId);
+
+    // The engine's child processes of the given --type (renderer, zygote, gpu-process, ...).
+    QList<qint64> engineProcesses(const QString &type) const;
+    static QList<qint64> descendants(qint64 pid);
+
+    // Ends the program (if still running) and its engine processes.
+    void kill();
+
+private:
+    QProcess m_process;
+    QString m_home;
+};
