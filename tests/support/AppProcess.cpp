@@ -107,9 +107,13 @@ QImage AppProcess::grabWindow(const QString &windowId)
     return QImage::fromData(import.readAllStandardOutput(), "PNG");
 }
 
-QList<qint64> AppProcess::descendants(qint64 pid)
+namespace {
+
+using ChildMap = QHash<qint64, QList<qint64>>;
+
+ChildMap childMap()
 {
-    QHash<qint64, QList<qint64>> children;
+    ChildMap children;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool isPid = false;
         const qint64 p = entry.toLongLong(&isPid);
@@ -122,6 +126,11 @@ QList<qint64> AppProcess::descendants(qint64 pid)
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         children[fields.value(1).toLongLong()].append(p);
     }
+    return children;
+}
+
+QList<qint64> descendantsIn(const ChildMap &children, qint64 pid)
+{
     QList<qint64> found;
     QList<qint64> todo = children.value(pid);
     while (!todo.isEmpty()) {
@@ -132,14 +141,41 @@ QList<qint64> AppProcess::descendants(qint64 pid)
     return found;
 }
 
+bool hasArgument(qint64 pid, const QByteArray &argument)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(argument);
+}
+
+} // namespace
+
+QList<qint64> AppProcess::descendants(qint64 pid)
+{
+    return descendantsIn(childMap(), pid);
+}
+
 QList<qint64> AppProcess::engineProcesses(const QString &type) const
 {
     QList<qint64> found;
     const QByteArray wanted = "--type=" + type.toUtf8();
-    for (qint64 p : descendants(m_process.processId())) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(wanted))
+    for (qint64 p : descendants(m_process.processId()))
+        if (hasArgument(p, wanted))
             found.append(p);
+    return found;
+}
+
+QList<qint64> AppProcess::rendererProcesses() const
+{
+    const ChildMap children = childMap();
+    QList<qint64> found;
+    for (qint64 p : descendantsIn(children, m_process.processId())) {
+        if (hasArgument(p, "--type=renderer")) {
+            found.append(p);
+        } else if (hasArgument(p, "--type=zygote")) {
+            for (qint64 child : descendantsIn(children, p))
+                if (!children.contains(child) && !found.contains(child))
+                    found.append(child);
+        }
     }
     return found;
 }

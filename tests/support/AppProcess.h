@@ -33,8 +33,11 @@ public:
     static QString windowTitle(const QString &windowId);
     static QImage grabWindow(const QString &windowId);
 
-    // The engine's child processes of the given --type (renderer, zygote, gpu-process, ...).
+    // The engine's child processes of the given --type (zygote, utility, ...), by their command line.
     QList<qint64> engineProcesses(const QString &type) const;
+    // The processes that run pages. The engine forks them from its zygote, so they keep the zygote's
+    // command line: they are the zygote's descendants that have no children of their own.
+    QList<qint64> rendererProcesses() const;
     static QList<qint64> descendants(qint64 pid);
 
     // Ends the program (if still running) and its engine processes.
