@@ -104,6 +104,16 @@ void TestFormatDateTime::randomPatterns()
         literal.remove(QRegularExpression(u"[A-Za-z\"']"_qs));
         QCOMPARE(FormatDateTime(literal, dateTime), literal);
 
+        // The clock's own pattern, for any moment: the date unpadded, the time padded.
+        const QString clock = QStringLiteral("%1年%2月%3日 %4:%5:%6")
+                                  .arg(date.year(), 4, 10, QLatin1Char('0'))
+                                  .arg(date.month())
+                                  .arg(date.day())
+                                  .arg(dateTime.time().hour(), 2, 10, QLatin1Char('0'))
+                                  .arg(dateTime.time().minute(), 2, 10, QLatin1Char('0'))
+                                  .arg(dateTime.time().second(), 2, 10, QLatin1Char('0'));
+        QCOMPARE(FormatDateTime(QString::fromUtf16(ClockFormat), dateTime), clock);
+
         QString unquoted = pattern;
         unquoted.remove(u'"');
         const QString quoted = u'"' + unquoted + u'"';
