@@ -1,6 +1,8 @@
 #include "TSkinFrame.h"
 
+#include <QDialog>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWidget>
@@ -8,7 +10,6 @@
 
 #include "TSkinBorder.h"
 #include "TSkinCaption.h"
-#include "TSkinCaptionButton.h"
 #include "TSkinTheme.h"
 
 TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
@@ -44,6 +45,7 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
 
     setFlags(m_originalFlags | Qt::FramelessWindowHint);
     setFrameMargins(marginsForState(), true);
+    placeUnplacedWindow();
     window->installEventFilter(this);
     placeParts();
     updateParts();
@@ -53,6 +55,8 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
 void TSkinFrame::detach()
 {
     m_window->removeEventFilter(this);
+    if (QWindow *handle = m_window->windowHandle())
+        handle->removeEventFilter(this);
     delete m_menuKey;
     delete m_menu;
     delete m_caption;
@@ -78,6 +82,10 @@ void TSkinFrame::setFlags(Qt::WindowFlags flags)
         // Not on screen yet (the Show event): the platform window takes the flags before it is mapped.
         m_window->overrideWindowFlags(flags);
         handle->setFlags(flags);
+        // A frameless window placed before it was mapped is not always told where it landed (openbox
+        // sends no configure notification), so Qt would map positions from 0,0: ask again once on screen.
+        m_positionPending = true;
+        handle->installEventFilter(this);
         return;
     }
     // On screen: the window has to be mapped afresh for the window manager to see the change.
@@ -173,8 +181,32 @@ void TSkinFrame::updateParts()
     m_caption->update();
 }
 
+void TSkinFrame::placeUnplacedWindow()
+{
+    // Left to itself the window manager would place the window where Qt cannot learn it; place it
+    // as a dialog is placed: centred over its parent window, or on its screen.
+    if (m_window->testAttribute(Qt::WA_Moved) || qobject_cast<QDialog *>(m_window)
+        || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QWidget *parent = m_window->parentWidget() ? m_window->parentWidget()->window() : nullptr;
+    const QRect area = parent && parent->isVisible() ? parent->geometry() : m_window->screen()->availableGeometry();
+    QRect outer(QPoint(), m_window->size());
+    outer.moveCenter(area.center());
+    m_window->move(outer.topLeft());
+}
+
 bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_positionPending && watched == m_window->windowHandle() && event->type() == QEvent::Expose) {
+        QWindow *handle = m_window->windowHandle();
+        if (handle->isExposed()) {
+            m_positionPending = false;
+            handle->removeEventFilter(this);
+            const bool placed = !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+            if (placed && handle->position() != m_window->pos())
+                handle->setPosition(m_window->pos());
+        }
+    }
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::Resize:

@@ -55,6 +55,7 @@ private:
     bool canMaximise() const;
     void toggleMaximised();
     void startMove();
+    void placeUnplacedWindow();
     void startResize(Qt::Edges edges);
 
     std::shared_ptr<const TSkinTheme> m_theme;
@@ -67,4 +68,5 @@ private:
     std::array<TSkinBorder *, 4> m_borders{};
     QMenu *m_menu = nullptr;
     QShortcut *m_menuKey = nullptr;
+    bool m_positionPending = false;
 };
