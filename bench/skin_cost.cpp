@@ -74,18 +74,22 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
     form.showMaximized();
+    const qint64 called = clock.elapsed();
     const qint64 shown = msUntilPainted(form, clock);
+    if (qEnvironmentVariableIsSet("QUORNEL_BENCH_DETAIL"))
+        std::fprintf(stderr, "show() returned after %lld ms\n", called);
     if (mode.startsWith("show")) {
         std::printf("%lld\n", shown);
         return 0;
     }
-    // Idle: let the page settle, then count the CPU time of this process only.
-    QTimer::singleShot(3000, &app, &QCoreApplication::quit);
+    // Idle: let the page settle, then count the CPU time of this process only. (exit(), not quit():
+    // quitting would ask the exit question.)
+    QTimer::singleShot(3000, &app, [] { QCoreApplication::exit(); });
     app.exec();
     const double before = cpuSeconds();
     QElapsedTimer idle;
     idle.start();
-    QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(10000, &app, [] { QCoreApplication::exit(); });
     app.exec();
     std::printf("%.2f\n", 100.0 * (cpuSeconds() - before) / (idle.elapsed() / 1000.0));
     return 0;
