@@ -125,16 +125,17 @@ void TSkinFrame::setFrameMargins(const QMargins &margins, bool resizeWindow)
                 child->move(child->pos() + shift);
             }
         }
-        if (resizeWindow && !grow.isNull()) {
-            if (isFixedSize())
-                m_window->setFixedSize(m_window->size() + grow);
-            else
-                m_window->resize(m_window->size() + grow);
-        }
-    } else if (resizeWindow && !m_window->testAttribute(Qt::WA_Resized)) {
+    }
+    if (!resizeWindow || grow.isNull() || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    if (!m_placesChildren && !m_window->testAttribute(Qt::WA_Resized)) {
         // The size came from the layout: let the layout size it again, frame included.
         m_window->adjustSize();
         m_window->setAttribute(Qt::WA_Resized, false);
+    } else if (isFixedSize()) {
+        m_window->setFixedSize(m_window->size() + grow);
+    } else {
+        m_window->resize(m_window->size() + grow);
     }
 }
 

@@ -17,9 +17,10 @@ class TSkinTheme;
 // band and four borders) is painted inside it, in its contents margins. Moving and resizing are
 // handed to the platform.
 //
-// Sizes: a window whose children are placed by hand (no layout) keeps its client area; the frame
-// is added around it and the children move into it. A window with a layout keeps the outer size
-// its owner gave it, or, when it has none of its own, grows by the frame as its layout asks.
+// Sizes: the frame is added around the client area, so a window keeps the client size its owner
+// gave it (children placed by hand move into the frame with it); a window without a size of its
+// own is sized again by its layout, frame included. A maximised window keeps what the window
+// manager gives it, so its outer size is the screen's.
 class TSkinFrame final : public QObject
 {
     Q_OBJECT
