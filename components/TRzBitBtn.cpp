@@ -17,6 +17,7 @@ void TRzBitBtn::setGlyph(const QString &path)
 {
     m_glyphPath = path;
     m_glyph = QIcon();
+    setIcon(QIcon());
     const QPixmap strip(path);
     if (strip.isNull())
         return;
@@ -25,6 +26,9 @@ void TRzBitBtn::setGlyph(const QString &path)
     m_glyph.addPixmap(strip.copy(0, 0, side, side), QIcon::Normal);
     if (strip.width() >= 2 * side)
         m_glyph.addPixmap(strip.copy(side, 0, side, side), QIcon::Disabled);
+    // Also the button's icon, so that a skin drawing it as a bit-button finds the glyph.
+    setIcon(m_glyph);
+    setIconSize(QSize(side, side));
     update();
 }
 

@@ -1,9 +1,24 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+#include <QStyle>
+#include <memory>
 
-// The application skin: which windows and which kinds of controls are drawn in the custom look.
+class QPaintEvent;
+class TSkinFrame;
+class TSkinStyle;
+class TSkinTheme;
+
+// The skin engine: which windows and which kinds of controls are drawn in the custom look.
+//
+// While active it watches the GUI thread's windows through an application event filter: each
+// top-level window of the chosen scope is framed in the skin (TSkinFrame) when it is first shown,
+// before it reaches the screen; Qt's own controls of the chosen kinds, popup menus included, are
+// drawn by the skin's style (TSkinStyle); controls of other classes that the Skin3rd table maps to
+// a chosen button kind are painted by the engine itself.
 class TSkinData final : public QObject
 {
     Q_OBJECT
@@ -45,29 +60,53 @@ public:
     explicit TSkinData(QObject *parent = nullptr);
 
     bool active() const { return m_active; }
+    // Switching on when already on changes nothing.
     void setActive(bool on);
 
     SkinFormType skinFormtype() const { return m_formType; }
     void setSkinFormtype(SkinFormType type) { m_formType = type; }
 
     SkinControls skinControls() const { return m_controls; }
-    void setSkinControls(SkinControls controls) { m_controls = controls; }
+    void setSkinControls(SkinControls controls);
 
     SkinOptions options() const { return m_options; }
     void setOptions(SkinOptions options) { m_options = options; }
 
     // Lines "ClassName=kind" telling which kind a control class is drawn as.
     QStringList skin3rd() const { return m_skin3rd; }
-    void setSkin3rd(const QStringList &lines) { m_skin3rd = lines; }
+    void setSkin3rd(const QStringList &lines);
 
     static QStringList defaultSkin3rd();
+    // The kind a Skin3rd line's right-hand side names ("bitbtn", "button", ...), or 0.
+    static SkinControl kindNamed(const QString &name);
+    // The kind the Skin3rd table gives a class (or its nearest listed base class), or 0.
+    SkinControl skin3rdKind(const QMetaObject *meta) const;
+
+    // The skin drawn with, loaded when the engine first becomes active.
+    std::shared_ptr<const TSkinTheme> theme() const { return m_theme; }
+    TSkinStyle *style() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void start();
+    void stop();
+    bool wantsWindow(const QWidget *window) const;
+    void takeWindow(QWidget *window);
+    bool paintAsSkin3rd(QWidget *widget);
+
     bool m_active = false;
     SkinFormType m_formType = sfMainform;
     SkinControls m_controls;
     SkinOptions m_options;
     QStringList m_skin3rd = defaultSkin3rd();
+
+    std::shared_ptr<const TSkinTheme> m_theme;
+    QPointer<QStyle> m_style; // owned by the application once installed
+    QString m_baseStyleName;
+    QList<QPointer<TSkinFrame>> m_frames;
+    mutable QHash<const QMetaObject *, SkinControl> m_skin3rdKinds;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSkinData::SkinControls)

@@ -183,10 +183,10 @@ void TestMainWindow::closeRoutes()
         DesktopTools::wmActivate(m_window.get());
         QTRY_VERIFY(m_window->isActiveWindow());
         if (route == QLatin1String("button")) {
-            // Openbox draws the close button at the right end of the caption.
-            const QRect outer = DesktopTools::outerGeometry(m_window.get());
-            const int captionHeight = m_window->geometry().top() - outer.top();
-            DesktopTools::click(QPoint(outer.right() - captionHeight / 2 - 1, outer.top() + captionHeight / 2));
+            // The skin draws the caption and its close button.
+            const QWidget *close = m_window->findChild<QWidget *>(QStringLiteral("SkinButton_Close"));
+            QVERIFY(close);
+            DesktopTools::click(close->mapToGlobal(close->rect().center()));
         } else if (route == QLatin1String("menu")) {
             DesktopTools::key(QStringLiteral("alt+space"));
             QTest::qWait(300);

@@ -6,6 +6,7 @@
 #include "AppInfo.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
+#include "TSkinTheme.h"
 #include "TestMain.h"
 
 // The program as a separate process, the way a user starts and ends it.
@@ -45,10 +46,21 @@ bool TestProgram::waitForWindows(int count, int timeoutMs)
     return QTest::qWaitFor([&] { return DesktopTools::findWindows(AppTitle).size() == count; }, timeoutMs);
 }
 
+namespace {
+
+// The exit question's 342 x 173 client area inside the skin's frame.
+QSize promptOuterSize()
+{
+    const TSkinTheme::Metrics m = TSkinTheme::builtIn().metrics;
+    return {342 + 2 * m.border, 173 + 2 * m.border + m.captionHeight};
+}
+
+} // namespace
+
 QString TestProgram::promptWindow() const
 {
     for (const DesktopTools::XWindow &w : DesktopTools::findWindows(AppTitle))
-        if (w.size == QSize(342, 173))
+        if (w.size == promptOuterSize())
             return w.id;
     return {};
 }

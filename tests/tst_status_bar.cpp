@@ -216,16 +216,18 @@ void TestStatusBar::onlyTheClockPanelFollowsTheWidth()
         QTRY_COMPARE(m_window->width(), expected);
     else
         QTRY_VERIFY(m_window->width() != before);
-    QTRY_COMPARE(bar()->width(), m_window->width());
+    // The window's client area lies inside the skin's frame.
+    const QRect client = m_window->contentsRect();
+    QTRY_COMPARE(bar()->width(), client.width());
 
     // Docked along the bottom, full width, 25 pixels high.
-    QCOMPARE(bar()->mapTo(m_window.get(), QPoint(0, 0)), QPoint(0, m_window->height() - 25));
+    QCOMPARE(bar()->mapTo(m_window.get(), QPoint(0, 0)), QPoint(client.left(), client.bottom() + 1 - 25));
     QCOMPARE(bar()->height(), 25);
 
     const int rights[] = {0, 100, 320, 820};
     for (int i = 0; i < 4; ++i)
         QCOMPARE(bar()->panelRect(i).left() + bar()->panelRect(i).width(), rights[i]);
-    QCOMPARE(bar()->panelRect(4), QRect(820, 0, m_window->width() - 820, 25));
+    QCOMPARE(bar()->panelRect(4), QRect(820, 0, client.width() - 820, 25));
 }
 
 void TestStatusBar::font()

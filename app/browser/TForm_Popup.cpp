@@ -53,5 +53,6 @@ void TForm_Popup::geometryChangeRequested(const QRect &geometry)
         wanted.setSize(size());
     if (const QScreen *s = screen())
         wanted = wanted.intersected(s->availableGeometry());
-    setGeometry(wanted);
+    // Our own frame (the skin's) lies inside the window, in its contents margins.
+    setGeometry(wanted.marginsAdded(contentsMargins()));
 }

@@ -137,49 +137,8 @@ void TForm_Main::changeEvent(QEvent *event)
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
     const bool restored = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     if (restored && (change->oldState() & Qt::WindowMaximized) && !m_restoredOnce) {
-        // The first restore after opening maximised goes to the declared bounds, frame included.
-        // The window manager changes its frame as it restores, so follow it for a few rounds.
+        // The first restore after opening maximised goes to the declared bounds.
         m_restoredOnce = true;
-        m_boundsRounds = 3;
-        applyRestoredBounds();
-        // The new frame is published a moment after the restore, without a move or resize of ours.
-        for (int ms : {50, 250})
-            QTimer::singleShot(ms, this, &TForm_Main::followFrame);
+        setGeometry(RestoredBounds);
     }
-}
-
-void TForm_Main::moveEvent(QMoveEvent *event)
-{
-    QMainWindow::moveEvent(event);
-    followFrame();
-}
-
-void TForm_Main::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    followFrame();
-}
-
-void TForm_Main::applyRestoredBounds()
-{
-    if (m_boundsRounds <= 0 || isMaximized())
-        return;
-    --m_boundsRounds;
-    const QRect client = RestoredBounds.marginsRemoved(m_frame);
-    if (geometry() != client)
-        setGeometry(client);
-}
-
-void TForm_Main::followFrame()
-{
-    // Sizes are outer sizes; keep the client minimum in step with the frame the window manager adds.
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    if (frame == m_frame)
-        return;
-    m_frame = frame;
-    setMinimumSize(MinimumOuterSize.shrunkBy(frame));
-    applyRestoredBounds();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QMargins>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -33,7 +32,8 @@ public:
         static Settings fromBuild();
     };
 
-    // Restored outer bounds (frame included) and the smallest outer size.
+    // Restored outer bounds and the smallest outer size. The skin draws the frame inside the
+    // window, so these are the widget's own geometry.
     static constexpr QRect RestoredBounds{193, 106, 1024, 768};
     static constexpr QSize MinimumOuterSize{1024, 768};
 
@@ -54,21 +54,15 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void commitData(QSessionManager &manager);
-    void followFrame();
-    void applyRestoredBounds();
     void scheduleNextTick();
 
     std::unique_ptr<Ui::TForm_Main> ui;
     Settings m_settings;
     TSkinData *m_skinData = nullptr;
     QTimer *m_timer = nullptr;
-    QMargins m_frame;
     bool m_restoredOnce = false;
-    int m_boundsRounds = 0;
     bool m_exitConfirmed = false;
 };

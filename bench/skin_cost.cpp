@@ -1,0 +1,96 @@
+// Measures what the skin costs: skin_cost MODE, prints one number.
+//   activate      ms to switch a fresh engine on (skin data, style, application filter), cold
+//   show-on/off   ms from showing the main window to its first painted frame, skin on / switched off
+//   idle-on/off   % of one core the main process uses over 10 s of idling, skin on / switched off
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <unistd.h>
+
+#include "AppInfo.h"
+#include "EngineSetup.h"
+#include "Main_Frm.h"
+#include "TSkinData.h"
+
+namespace {
+
+double cpuSeconds()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    return (fields.value(13).toDouble() + fields.value(14).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Runs the loop until the window has been exposed and painted once.
+qint64 msUntilPainted(QWidget &window, const QElapsedTimer &clock)
+{
+    qint64 result = -1;
+    QObject watcher;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, &watcher, [&] {
+        if (window.windowHandle() && window.windowHandle()->isExposed()) {
+            result = clock.elapsed();
+            poll.stop();
+            qApp->exit();
+        }
+    });
+    poll.start();
+    qApp->exec();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("activate");
+    PrepareBrowserEngine();
+    QApplication app(argc, argv);
+    InitialiseApplication();
+
+    if (mode == "activate") {
+        QElapsedTimer clock;
+        clock.start();
+        TSkinData skin;
+        skin.setSkinControls(TSkinData::xcPopupMenu | TSkinData::xcButton | TSkinData::xcBitBtn);
+        skin.setActive(true);
+        std::printf("%.3f\n", clock.nsecsElapsed() / 1e6);
+        return 0;
+    }
+
+    TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
+    settings.startUrl = QUrl(QStringLiteral("about:blank"));
+    TForm_Main form(settings);
+    const bool skinOn = mode.endsWith("-on");
+    if (!skinOn)
+        form.SkinData_Main()->setActive(false);
+
+    QElapsedTimer clock;
+    clock.start();
+    form.showMaximized();
+    const qint64 called = clock.elapsed();
+    const qint64 shown = msUntilPainted(form, clock);
+    if (qEnvironmentVariableIsSet("QUORNEL_BENCH_DETAIL"))
+        std::fprintf(stderr, "show() returned after %lld ms\n", called);
+    if (mode.startsWith("show")) {
+        std::printf("%lld\n", shown);
+        return 0;
+    }
+    // Idle: let the page settle, then count the CPU time of this process only. (exit(), not quit():
+    // quitting would ask the exit question.)
+    QTimer::singleShot(3000, &app, [] { QCoreApplication::exit(); });
+    app.exec();
+    const double before = cpuSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    QTimer::singleShot(10000, &app, [] { QCoreApplication::exit(); });
+    app.exec();
+    std::printf("%.2f\n", 100.0 * (cpuSeconds() - before) / (idle.elapsed() / 1000.0));
+    return 0;
+}

@@ -1,0 +1,172 @@
+#include "TSkinCaption.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "TSkinBorder.h"
+#include "TSkinCaptionButton.h"
+#include "TSkinTheme.h"
+
+namespace {
+constexpr int Padding = 5;
+}
+
+TSkinCaption::TSkinCaption(std::shared_ptr<const TSkinTheme> theme, QWidget *parent)
+    : QWidget(parent)
+    , m_theme(std::move(theme))
+    , m_minimise(new TSkinCaptionButton(TSkinCaptionButton::Minimise, m_theme, this))
+    , m_maximise(new TSkinCaptionButton(TSkinCaptionButton::Maximise, m_theme, this))
+    , m_close(new TSkinCaptionButton(TSkinCaptionButton::Close, m_theme, this))
+{
+    setObjectName(QStringLiteral("SkinCaption"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(m_minimise, &QAbstractButton::clicked, this, &TSkinCaption::minimiseRequested);
+    connect(m_maximise, &QAbstractButton::clicked, this, &TSkinCaption::maximiseRestoreRequested);
+    connect(m_close, &QAbstractButton::clicked, this, &TSkinCaption::closeRequested);
+}
+
+void TSkinCaption::setParts(bool icon, bool minimise, bool maximise, bool close)
+{
+    m_icon = icon;
+    m_minimise->setVisible(minimise);
+    m_maximise->setVisible(maximise);
+    m_close->setVisible(close);
+    placeButtons();
+    update();
+}
+
+QRect TSkinCaption::iconRect() const
+{
+    if (!m_icon)
+        return {};
+    const int side = m_theme->metrics.captionIcon;
+    return {Padding, (height() - side) / 2, side, side};
+}
+
+QString TSkinCaption::captionText() const
+{
+    QString title = window()->windowTitle();
+    title.remove(QLatin1String("[*]"));
+    return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+}
+
+void TSkinCaption::placeButtons()
+{
+    const TSkinTheme::Metrics &m = m_theme->metrics;
+    int right = width() - m.captionButtonGap;
+    const int top = (height() - m.captionButtonHeight) / 2;
+    for (TSkinCaptionButton *b : {m_close, m_maximise, m_minimise}) {
+        if (b->isHidden())
+            continue;
+        b->setGeometry(right - m.captionButtonWidth, top, m.captionButtonWidth, m.captionButtonHeight);
+        right -= m.captionButtonWidth + m.captionButtonGap;
+        // A little more room between close and the others, so close is not hit by accident.
+        if (b == m_close)
+            right -= m.captionButtonGap;
+    }
+}
+
+int TSkinCaption::buttonsLeft() const
+{
+    int left = width();
+    for (const TSkinCaptionButton *b : {m_close, m_maximise, m_minimise})
+        if (!b->isHidden())
+            left = qMin(left, b->geometry().left());
+    return left;
+}
+
+void TSkinCaption::resizeEvent(QResizeEvent *)
+{
+    placeButtons();
+}
+
+bool TSkinCaption::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        update();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TSkinCaption::paintEvent(QPaintEvent *)
+{
+    const TSkinTheme::Colours &c = m_theme->colours;
+    const QWidget *w = window();
+    const bool active = w->isActiveWindow();
+
+    QPainter p(this);
+    p.save();
+    p.translate(-mapTo(w, QPoint()));
+    TSkinBorder::paintFrame(p, *m_theme, w, m_border, height());
+    p.restore();
+
+    int textLeft = Padding;
+    if (m_icon) {
+        const QRect icon = iconRect();
+        w->windowIcon().paint(&p, icon, Qt::AlignCenter, active ? QIcon::Normal : QIcon::Disabled);
+        textLeft = icon.right() + 1 + Padding;
+    }
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    const QRect textRect(textLeft, 0, buttonsLeft() - Padding - textLeft, height());
+    const QString text = QFontMetrics(f).elidedText(captionText(), Qt::ElideRight, textRect.width());
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    if (active) {
+        p.setPen(QColor(0, 0, 0, 110));
+        p.drawText(textRect.translated(1, 1), flags, text);
+    }
+    p.setPen(active ? c.captionText : c.captionTextInactive);
+    p.drawText(textRect, flags, text);
+}
+
+void TSkinCaption::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (m_icon && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        && iconRect().adjusted(-Padding, -Padding, Padding, Padding).contains(pos)) {
+        Q_EMIT windowMenuRequested(mapToGlobal(QPoint(0, height())));
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        if (m_icon)
+            Q_EMIT windowMenuRequested(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_pressPos = pos;
+    }
+}
+
+void TSkinCaption::mouseMoveEvent(QMouseEvent *event)
+{
+    // The move starts when a drag begins, so that a double click still reaches us.
+    if (!m_pressed || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressed = false;
+    Q_EMIT moveRequested();
+}
+
+void TSkinCaption::mouseReleaseEvent(QMouseEvent *)
+{
+    m_pressed = false;
+}
+
+void TSkinCaption::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_icon && iconRect().adjusted(-Padding, -Padding, Padding, Padding).contains(event->position().toPoint()))
+        return;
+    Q_EMIT maximiseRestoreRequested();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+#include <memory>
+
+class TSkinCaptionButton;
+class TSkinTheme;
+
+// The caption band of a skinned window: its icon, its caption text and the caption buttons it has.
+// It only reports what the user asks for; the frame acts on it.
+class TSkinCaption final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TSkinCaption)
+
+public:
+    TSkinCaption(std::shared_ptr<const TSkinTheme> theme, QWidget *parent);
+
+    // Which parts the caption shows; the icon stands for the window menu.
+    void setParts(bool icon, bool minimise, bool maximise, bool close);
+    void setBorder(int border) { m_border = border; }
+
+    QRect iconRect() const;
+    TSkinCaptionButton *minimiseButton() const { return m_minimise; }
+    TSkinCaptionButton *maximiseButton() const { return m_maximise; }
+    TSkinCaptionButton *closeButton() const { return m_close; }
+
+    // The caption text: the window's title without its modification marker.
+    QString captionText() const;
+
+Q_SIGNALS:
+    void moveRequested();
+    void maximiseRestoreRequested();
+    void minimiseRequested();
+    void closeRequested();
+    void windowMenuRequested(const QPoint &globalPos);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void placeButtons();
+    int buttonsLeft() const;
+
+    std::shared_ptr<const TSkinTheme> m_theme;
+    TSkinCaptionButton *m_minimise;
+    TSkinCaptionButton *m_maximise;
+    TSkinCaptionButton *m_close;
+    bool m_icon = true;
+    int m_border = 0;
+    bool m_pressed = false;
+    QPoint m_pressPos;
+};

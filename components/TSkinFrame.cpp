@@ -1,0 +1,310 @@
+#include "TSkinFrame.h"
+
+#include <QDialog>
+#include <QMenu>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "TSkinBorder.h"
+#include "TSkinCaption.h"
+#include "TSkinTheme.h"
+
+TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
+    : QObject(window)
+    , m_theme(std::move(theme))
+    , m_window(window)
+    , m_originalFlags(window->windowFlags())
+    , m_originalMargins(window->contentsMargins())
+    , m_placesChildren(!window->layout())
+{
+    setObjectName(QStringLiteral("SkinFrame"));
+
+    m_caption = new TSkinCaption(m_theme, window);
+    connect(m_caption, &TSkinCaption::moveRequested, this, &TSkinFrame::startMove);
+    connect(m_caption, &TSkinCaption::maximiseRestoreRequested, this, &TSkinFrame::toggleMaximised);
+    connect(m_caption, &TSkinCaption::minimiseRequested, window, &QWidget::showMinimized);
+    connect(m_caption, &TSkinCaption::closeRequested, window, &QWidget::close);
+    connect(m_caption, &TSkinCaption::windowMenuRequested, this, &TSkinFrame::showWindowMenu);
+
+    const Qt::Edge sides[] = {Qt::TopEdge, Qt::LeftEdge, Qt::RightEdge, Qt::BottomEdge};
+    for (std::size_t i = 0; i < m_borders.size(); ++i) {
+        m_borders[i] = new TSkinBorder(sides[i], m_theme, window);
+        connect(m_borders[i], &TSkinBorder::resizeRequested, this, &TSkinFrame::startResize);
+    }
+
+    if (m_originalFlags & Qt::WindowSystemMenuHint) {
+        buildWindowMenu();
+        m_menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window);
+        m_menuKey->setContext(Qt::WindowShortcut);
+        connect(m_menuKey, &QShortcut::activated, this,
+                [this] { showWindowMenu(m_caption->mapToGlobal(QPoint(0, m_caption->height()))); });
+    }
+
+    setFlags(m_originalFlags | Qt::FramelessWindowHint);
+    setFrameMargins(marginsForState(), true);
+    placeUnplacedWindow();
+    window->installEventFilter(this);
+    placeParts();
+    updateParts();
+    m_caption->show();
+}
+
+void TSkinFrame::detach()
+{
+    m_window->removeEventFilter(this);
+    if (QWindow *handle = m_window->windowHandle())
+        handle->removeEventFilter(this);
+    delete m_menuKey;
+    delete m_menu;
+    delete m_caption;
+    for (TSkinBorder *b : m_borders)
+        delete b;
+    m_menuKey = nullptr;
+    m_caption = nullptr;
+    m_borders = {};
+    setFrameMargins({}, true);
+    setFlags(m_originalFlags);
+    deleteLater();
+}
+
+QRect TSkinFrame::clientRect() const
+{
+    return m_window->rect().marginsRemoved(m_margins);
+}
+
+void TSkinFrame::setFlags(Qt::WindowFlags flags)
+{
+    QWindow *handle = m_window->windowHandle();
+    if (handle && !handle->isVisible()) {
+        // Not on screen yet (the Show event): the platform window takes the flags before it is mapped.
+        m_window->overrideWindowFlags(flags);
+        handle->setFlags(flags);
+        // A frameless window placed before it was mapped is not always told where it landed (openbox
+        // sends no configure notification), so Qt would map positions from 0,0: ask again once on screen.
+        m_positionPending = true;
+        handle->installEventFilter(this);
+        return;
+    }
+    // On screen: the window has to be mapped afresh for the window manager to see the change.
+    const bool visible = m_window->isVisible();
+    m_window->setWindowFlags(flags);
+    if (visible)
+        m_window->show();
+}
+
+QMargins TSkinFrame::marginsForState() const
+{
+    const Qt::WindowStates state = m_window->windowState();
+    const int caption = m_theme->metrics.captionHeight;
+    const int border = m_theme->metrics.border;
+    if (state & Qt::WindowFullScreen)
+        return {};
+    if (state & Qt::WindowMaximized)
+        return {0, caption, 0, 0};
+    return {border, border + caption, border, border};
+}
+
+void TSkinFrame::setFrameMargins(const QMargins &margins, bool resizeWindow)
+{
+    const QMargins old = m_margins;
+    m_margins = margins;
+    m_window->setContentsMargins(m_originalMargins + margins);
+
+    const QSize grow(margins.left() + margins.right() - old.left() - old.right(),
+                     margins.top() + margins.bottom() - old.top() - old.bottom());
+    if (m_placesChildren) {
+        const QPoint shift(margins.left() - old.left(), margins.top() - old.top());
+        if (!shift.isNull()) {
+            for (QWidget *child : m_window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (child->isWindow() || child == m_caption
+                    || std::find(m_borders.begin(), m_borders.end(), child) != m_borders.end())
+                    continue;
+                child->move(child->pos() + shift);
+            }
+        }
+    }
+    if (!resizeWindow || grow.isNull() || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    if (!m_placesChildren && !m_window->testAttribute(Qt::WA_Resized)) {
+        // The size came from the layout: let the layout size it again, frame included.
+        m_window->adjustSize();
+        m_window->setAttribute(Qt::WA_Resized, false);
+    } else if (isFixedSize()) {
+        m_window->setFixedSize(m_window->size() + grow);
+    } else {
+        m_window->resize(m_window->size() + grow);
+    }
+}
+
+void TSkinFrame::placeParts()
+{
+    if (!m_caption)
+        return;
+    const QSize s = m_window->size();
+    const QMargins &m = m_margins;
+    const int caption = m.top() > 0 ? m_theme->metrics.captionHeight : 0;
+    const int top = m.top() - caption;
+    const int middle = s.height() - top - m.bottom();
+
+    m_caption->setBorder(top);
+    m_caption->setGeometry(m.left(), top, s.width() - m.left() - m.right(), caption);
+    m_caption->setVisible(caption > 0);
+    const QRect places[] = {
+        {0, 0, s.width(), top},
+        {0, top, m.left(), middle},
+        {s.width() - m.right(), top, m.right(), middle},
+        {0, s.height() - m.bottom(), s.width(), m.bottom()},
+    };
+    for (std::size_t i = 0; i < m_borders.size(); ++i) {
+        m_borders[i]->setBorder(top);
+        m_borders[i]->setGeometry(places[i]);
+        m_borders[i]->setVisible(!places[i].isEmpty());
+        m_borders[i]->raise();
+    }
+    m_caption->raise();
+}
+
+void TSkinFrame::updateParts()
+{
+    if (!m_caption)
+        return;
+    const Qt::WindowFlags f = m_originalFlags;
+    m_caption->setParts(f & Qt::WindowSystemMenuHint, f & Qt::WindowMinimizeButtonHint, canMaximise(),
+                        f & Qt::WindowCloseButtonHint);
+    const bool resizable = !isFixedSize() && !(m_window->windowState() & Qt::WindowMaximized);
+    for (TSkinBorder *b : m_borders) {
+        b->setResizable(resizable);
+        b->update();
+    }
+    m_caption->update();
+}
+
+void TSkinFrame::placeUnplacedWindow()
+{
+    // Left to itself the window manager would place the window where Qt cannot learn it; place it
+    // as a dialog is placed: centred over its parent window, or on its screen.
+    if (m_window->testAttribute(Qt::WA_Moved) || qobject_cast<QDialog *>(m_window)
+        || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QWidget *parent = m_window->parentWidget() ? m_window->parentWidget()->window() : nullptr;
+    const QRect area = parent && parent->isVisible() ? parent->geometry() : m_window->screen()->availableGeometry();
+    QRect outer(QPoint(), m_window->size());
+    outer.moveCenter(area.center());
+    m_window->move(outer.topLeft());
+}
+
+bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_positionPending && watched == m_window->windowHandle() && event->type() == QEvent::Expose) {
+        QWindow *handle = m_window->windowHandle();
+        if (handle->isExposed()) {
+            m_positionPending = false;
+            handle->removeEventFilter(this);
+            const bool placed = !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+            if (placed && handle->position() != m_window->pos())
+                handle->setPosition(m_window->pos());
+        }
+    }
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            placeParts();
+            break;
+        case QEvent::WindowStateChange:
+            setFrameMargins(marginsForState(), false);
+            placeParts();
+            updateParts();
+            break;
+        case QEvent::WindowTitleChange:
+        case QEvent::WindowIconChange:
+            if (m_caption)
+                m_caption->update();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool TSkinFrame::isFixedSize() const
+{
+    return m_window->minimumSize() == m_window->maximumSize();
+}
+
+bool TSkinFrame::canMaximise() const
+{
+    return (m_originalFlags & Qt::WindowMaximizeButtonHint) && !isFixedSize();
+}
+
+void TSkinFrame::toggleMaximised()
+{
+    if (!canMaximise())
+        return;
+    if (m_window->windowState() & Qt::WindowMaximized)
+        m_window->showNormal();
+    else
+        m_window->showMaximized();
+}
+
+void TSkinFrame::startMove()
+{
+    if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    if (QWindow *handle = m_window->windowHandle())
+        handle->startSystemMove();
+}
+
+void TSkinFrame::startResize(Qt::Edges edges)
+{
+    if (isFixedSize() || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    if (QWindow *handle = m_window->windowHandle())
+        handle->startSystemResize(edges);
+}
+
+void TSkinFrame::buildWindowMenu()
+{
+    m_menu = new QMenu(m_window);
+    m_menu->setObjectName(QStringLiteral("SkinWindowMenu"));
+    // Each action runs once the menu has closed and let go of the pointer.
+    auto add = [this](const char *name, const QString &text, auto act) {
+        QAction *a = m_menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, act] { QTimer::singleShot(0, this, act); });
+        return a;
+    };
+    add("SkinMenu_Restore", QStringLiteral("还原(&R)"), [this] { m_window->showNormal(); });
+    add("SkinMenu_Move", QStringLiteral("移动(&M)"), [this] { startMove(); });
+    add("SkinMenu_Size", QStringLiteral("大小(&S)"),
+        [this] { startResize(Qt::RightEdge | Qt::BottomEdge); });
+    add("SkinMenu_Minimise", QStringLiteral("最小化(&N)"), [this] { m_window->showMinimized(); });
+    add("SkinMenu_Maximise", QStringLiteral("最大化(&X)"), [this] { m_window->showMaximized(); });
+    m_menu->addSeparator();
+    QAction *close = add("SkinMenu_Close", QStringLiteral("关闭(&C)\tAlt+F4"), [this] { m_window->close(); });
+    m_menu->setDefaultAction(close);
+    connect(m_menu, &QMenu::aboutToShow, this, &TSkinFrame::updateWindowMenu);
+}
+
+void TSkinFrame::updateWindowMenu()
+{
+    const Qt::WindowStates state = m_window->windowState();
+    const bool maximised = state & Qt::WindowMaximized;
+    const bool minimised = state & Qt::WindowMinimized;
+    auto action = [this](const char *name) { return m_menu->findChild<QAction *>(QLatin1String(name)); };
+    action("SkinMenu_Restore")->setEnabled(maximised || minimised);
+    action("SkinMenu_Move")->setEnabled(!maximised);
+    action("SkinMenu_Size")->setEnabled(!maximised && !isFixedSize());
+    action("SkinMenu_Minimise")->setEnabled((m_originalFlags & Qt::WindowMinimizeButtonHint) && !minimised);
+    action("SkinMenu_Maximise")->setEnabled(canMaximise() && !maximised);
+    action("SkinMenu_Close")->setEnabled(m_originalFlags & Qt::WindowCloseButtonHint);
+}
+
+void TSkinFrame::showWindowMenu(const QPoint &globalPos)
+{
+    if (m_menu)
+        m_menu->popup(globalPos);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QMargins>
+#include <QObject>
+#include <QPointer>
+#include <array>
+#include <memory>
+
+class QMenu;
+class QShortcut;
+class QWidget;
+class TSkinBorder;
+class TSkinCaption;
+class TSkinTheme;
+
+// Draws a top-level window's frame in the skin: the window goes frameless and the frame (caption
+// band and four borders) is painted inside it, in its contents margins. Moving and resizing are
+// handed to the platform.
+//
+// Sizes: the frame is added around the client area, so a window keeps the client size its owner
+// gave it (children placed by hand move into the frame with it); a window without a size of its
+// own is sized again by its layout, frame included. A maximised window keeps what the window
+// manager gives it, so its outer size is the screen's.
+class TSkinFrame final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TSkinFrame)
+
+public:
+    // Best called from the window's Show event, before it is on screen.
+    TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window);
+
+    // Gives the window back to the window manager's frame and deletes the frame later.
+    void detach();
+
+    QWidget *window() const { return m_window; }
+    TSkinCaption *caption() const { return m_caption; }
+    QMenu *windowMenu() const { return m_menu; }
+    // The client area within the window.
+    QRect clientRect() const;
+
+    void showWindowMenu(const QPoint &globalPos);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setFlags(Qt::WindowFlags flags);
+    QMargins marginsForState() const;
+    void setFrameMargins(const QMargins &margins, bool resizeWindow);
+    void placeParts();
+    void updateParts();
+    void buildWindowMenu();
+    void updateWindowMenu();
+    bool isFixedSize() const;
+    bool canMaximise() const;
+    void toggleMaximised();
+    void startMove();
+    void placeUnplacedWindow();
+    void startResize(Qt::Edges edges);
+
+    std::shared_ptr<const TSkinTheme> m_theme;
+    QWidget *m_window;
+    Qt::WindowFlags m_originalFlags;
+    QMargins m_originalMargins;
+    QMargins m_margins;
+    bool m_placesChildren = false;
+    TSkinCaption *m_caption = nullptr;
+    std::array<TSkinBorder *, 4> m_borders{};
+    QMenu *m_menu = nullptr;
+    QShortcut *m_menuKey = nullptr;
+    bool m_positionPending = false;
+};
