@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +32,10 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_message->setMinimumWidth(280);
+    // Wide enough that the caption shows the whole application title.
+    QFont captionFont = font();
+    captionFont.setBold(true);
+    m_message->setMinimumWidth(qMax(280, QFontMetrics(captionFont).horizontalAdvance(windowTitle()) + 40));
     m_message->setMaximumWidth(560);
 
     auto *icon = new QLabel(this);
