@@ -5,6 +5,7 @@
 #include <QWebEnginePage>
 
 #include "AppInfo.h"
+#include "BrowserFixture.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
@@ -22,19 +23,6 @@ QString wmName(const QWidget *w)
 {
     return DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), DesktopTools::windowId(w),
                                                        QStringLiteral("_NET_WM_NAME")});
-}
-
-QVariant evaluate(TEmbeddedWB *browser, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    browser->page()->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 5000))
-        return QStringLiteral("<no answer>");
-    return result;
 }
 
 } // namespace
@@ -176,7 +164,7 @@ void TestMainWindow::closeRoutes()
     QFETCH(QString, route);
     showMainWindow(m_server.url(QStringLiteral("/DemoQuornel")));
     QVERIFY(waitForStartPage());
-    const QVariant marker = evaluate(m_window->WebBrowser(), QStringLiteral("window.marker"));
+    const QVariant marker = BrowserFixture::evaluate(m_window->WebBrowser()->page(), QStringLiteral("window.marker"));
     QVERIFY(marker.isValid());
 
     auto requestClose = [this, route] {
@@ -207,7 +195,7 @@ void TestMainWindow::closeRoutes()
     QCOMPARE(m_driver.shown(), 1);
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->isMaximized());
-    QCOMPARE(evaluate(m_window->WebBrowser(), QStringLiteral("window.marker")), marker);
+    QCOMPARE(BrowserFixture::evaluate(m_window->WebBrowser()->page(), QStringLiteral("window.marker")), marker);
     QCOMPARE(m_server.requestsFor("/DemoQuornel").size(), 1);
 
     // OK: asked once, and the window closes.

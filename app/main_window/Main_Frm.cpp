@@ -95,13 +95,13 @@ void TForm_Main::Timer_MainTimer()
 {
     const QDateTime now = QDateTime::currentDateTime();
     ui->StatusBar_Main->setPanelText(ClockPanel, FormatDateTime(ClockFormat, now));
-    scheduleNextTick();
+    scheduleNextTick(now);
 }
 
-void TForm_Main::scheduleNextTick()
+void TForm_Main::scheduleNextTick(const QDateTime &now)
 {
     // Re-aim at just past the next whole second; a plain 1000 ms repeat drifts and then skips.
-    const int intoSecond = QTime::currentTime().msec();
+    const int intoSecond = now.time().msec();
     m_timer->setInterval(1000 - intoSecond + TickPhaseMs);
 }
 

@@ -8,6 +8,7 @@
 namespace Ui {
 class TForm_Main;
 }
+class QDateTime;
 class QSessionManager;
 class TEmbeddedWB;
 class TSkinData;
@@ -57,7 +58,7 @@ protected:
 
 private:
     void commitData(QSessionManager &manager);
-    void scheduleNextTick();
+    void scheduleNextTick(const QDateTime &now);
 
     std::unique_ptr<Ui::TForm_Main> ui;
     Settings m_settings;
