@@ -545,10 +545,16 @@ void TestBrowserHost::dialogLoopCanBeStopped()
         return [&offered, stop](QDialog *d) {
             auto *box = d->findChild<QCheckBox *>(QStringLiteral("CheckBox_Suppress"));
             offered << (box && box->isVisible());
-            if (stop && box && box->isVisible())
+            // The skinned frame may still be settling where the window lies: click until the box takes it.
+            for (int i = 0; stop && box && box->isVisible() && !box->isChecked() && i < 5; ++i) {
+                QTest::qWait(100);
                 DesktopTools::click(box->mapToGlobal(QPoint(8, box->height() / 2)));
-            QTRY_VERIFY(!stop || (box && box->isChecked()));
+                QTest::qWaitFor([box] { return box->isChecked(); }, 500);
+            }
+            const bool checked = !stop || (box && box->isChecked());
+            // Answer in every case, so that a failure cannot leave the page blocked in its dialog.
             DesktopTools::key(QStringLiteral("Return"));
+            QVERIFY(checked);
         };
     };
     m_driver.answer({take(false), take(true)});
