@@ -1,6 +1,7 @@
 // Measures what the skin costs: skin_cost MODE, prints one number.
 //   activate      ms to switch a fresh engine on (skin data, style, application filter), cold
-//   show-on/off   ms from showing the main window to its first painted frame, skin on / switched off
+//   show-on/off   ms from showing the main window to its first painted frame, skin on / switched off,
+//                 then the GUI thread's CPU ms over the same span
 //   idle-on/off   % of one core the main process uses over 10 s of idling, skin on / switched off
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <time.h>
 #include <unistd.h>
 
 #include "AppInfo.h"
@@ -16,6 +18,13 @@
 #include "TSkinData.h"
 
 namespace {
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 double cpuSeconds()
 {
@@ -72,14 +81,16 @@ int main(int argc, char *argv[])
         form.SkinData_Main()->setActive(false);
 
     QElapsedTimer clock;
+    const double cpuBefore = threadCpuMs();
     clock.start();
     form.showMaximized();
     const qint64 called = clock.elapsed();
     const qint64 shown = msUntilPainted(form, clock);
+    const double cpu = threadCpuMs() - cpuBefore;
     if (qEnvironmentVariableIsSet("QUORNEL_BENCH_DETAIL"))
         std::fprintf(stderr, "show() returned after %lld ms\n", called);
     if (mode.startsWith("show")) {
-        std::printf("%lld\n", shown);
+        std::printf("%lld %.1f\n", shown, cpu);
         return 0;
     }
     // Idle: let the page settle, then count the CPU time of this process only. (exit(), not quit():

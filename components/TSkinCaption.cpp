@@ -6,6 +6,7 @@
 
 #include "TSkinBorder.h"
 #include "TSkinCaptionButton.h"
+#include "TSkinCaptionText.h"
 #include "TSkinTheme.h"
 
 namespace {
@@ -42,6 +43,18 @@ QRect TSkinCaption::iconRect() const
         return {};
     const int side = m_theme->metrics.captionIcon;
     return {Padding, (height() - side) / 2, side, side};
+}
+
+QFont TSkinCaption::captionFont(const QFont &base)
+{
+    QFont f = base;
+    f.setBold(true);
+    return f;
+}
+
+void TSkinCaption::prepareText()
+{
+    TSkinCaptionText::prepare(captionText(), captionFont(font()), devicePixelRatioF());
 }
 
 QString TSkinCaption::captionText() const
@@ -112,11 +125,27 @@ void TSkinCaption::paintEvent(QPaintEvent *)
         w->windowIcon().paint(&p, icon, Qt::AlignCenter, active ? QIcon::Normal : QIcon::Disabled);
         textLeft = icon.right() + 1 + Padding;
     }
-    QFont f = font();
-    f.setBold(true);
-    p.setFont(f);
+    const QFont f = captionFont(font());
+    const QString caption = captionText();
     const QRect textRect(textLeft, 0, buttonsLeft() - Padding - textLeft, height());
-    const QString text = QFontMetrics(f).elidedText(captionText(), Qt::ElideRight, textRect.width());
+    const QImage drawn = TSkinCaptionText::image(caption, f, devicePixelRatioF());
+    if (!drawn.isNull() && drawn.deviceIndependentSize().width() <= textRect.width()) {
+        // Tint the drawn text: a shadow under the active caption's text, then the text.
+        auto tinted = [&drawn](const QColor &colour) {
+            QImage image = drawn;
+            QPainter tint(&image);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(QRectF(QPointF(), image.deviceIndependentSize()), colour);
+            return image;
+        };
+        const QPoint at(textRect.left(), qRound((height() - drawn.deviceIndependentSize().height()) / 2));
+        if (active)
+            p.drawImage(at + QPoint(1, 1), tinted(QColor(0, 0, 0, 110)));
+        p.drawImage(at, tinted(active ? c.captionText : c.captionTextInactive));
+        return;
+    }
+    p.setFont(f);
+    const QString text = QFontMetrics(f).elidedText(caption, Qt::ElideRight, textRect.width());
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     if (active) {
         p.setPen(QColor(0, 0, 0, 110));

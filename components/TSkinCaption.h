@@ -28,6 +28,10 @@ public:
 
     // The caption text: the window's title without its modification marker.
     QString captionText() const;
+    // Has the caption text drawn ahead of the next paint, off the GUI thread.
+    void prepareText();
+    // The caption text's font for a window whose font is base.
+    static QFont captionFont(const QFont &base);
 
 Q_SIGNALS:
     void moveRequested();

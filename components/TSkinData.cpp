@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "TSkinCaption.h"
+#include "TSkinCaptionText.h"
 #include "TSkinFrame.h"
 #include "TSkinStyle.h"
 #include "TSkinTheme.h"
@@ -105,6 +107,9 @@ void TSkinData::start()
     auto *skinStyle = new TSkinStyle(m_theme, m_controls, QStyleFactory::create(m_baseStyleName));
     m_style = skinStyle;
     QApplication::setStyle(skinStyle);
+    // Most windows are captioned with the program's name: have it drawn while they are being built.
+    TSkinCaptionText::prepare(QGuiApplication::applicationDisplayName(),
+                              TSkinCaption::captionFont(QApplication::font()), qApp->devicePixelRatio());
     // An application filter sees the events of the GUI thread's objects only.
     qApp->installEventFilter(this);
     for (QWidget *window : QApplication::topLevelWidgets())
@@ -169,8 +174,11 @@ bool TSkinData::paintAsSkin3rd(QWidget *widget)
 bool TSkinData::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Polish:
     case QEvent::Show:
-        // Shown but not yet on screen: the frame is in place before the window manager maps it.
+        // A window is polished on its way to the screen, before its layout is done: framing it then
+        // costs one layout pass, not two. Show catches windows polished before the engine started.
+        // Either way the frame is in place before the window manager maps the window.
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
             takeWindow(static_cast<QWidget *>(watched));
         break;

@@ -36,7 +36,7 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
     }
 
     if (m_originalFlags & Qt::WindowSystemMenuHint) {
-        buildWindowMenu();
+        // The menu itself is built when first asked for: it is not needed for the first frame.
         m_menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window);
         m_menuKey->setContext(Qt::WindowShortcut);
         connect(m_menuKey, &QShortcut::activated, this,
@@ -45,11 +45,16 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
 
     setFlags(m_originalFlags | Qt::FramelessWindowHint);
     setFrameMargins(marginsForState(), true);
-    placeUnplacedWindow();
+    // A window framed while it is being polished for showing gets its final size afterwards.
+    if (window->isVisible())
+        placeUnplacedWindow();
+    else
+        m_placementPending = true;
     window->installEventFilter(this);
     placeParts();
     updateParts();
     m_caption->show();
+    m_caption->prepareText();
 }
 
 void TSkinFrame::detach()
@@ -210,6 +215,12 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_window) {
         switch (event->type()) {
+        case QEvent::Show:
+            if (m_placementPending) {
+                m_placementPending = false;
+                placeUnplacedWindow();
+            }
+            break;
         case QEvent::Resize:
             placeParts();
             break;
@@ -219,6 +230,11 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             updateParts();
             break;
         case QEvent::WindowTitleChange:
+            if (m_caption) {
+                m_caption->prepareText();
+                m_caption->update();
+            }
+            break;
         case QEvent::WindowIconChange:
             if (m_caption)
                 m_caption->update();
@@ -305,6 +321,8 @@ void TSkinFrame::updateWindowMenu()
 
 void TSkinFrame::showWindowMenu(const QPoint &globalPos)
 {
+    if (!m_menu && (m_originalFlags & Qt::WindowSystemMenuHint))
+        buildWindowMenu();
     if (m_menu)
         m_menu->popup(globalPos);
 }

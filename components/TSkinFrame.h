@@ -27,7 +27,7 @@ class TSkinFrame final : public QObject
     Q_DISABLE_COPY_MOVE(TSkinFrame)
 
 public:
-    // Best called from the window's Show event, before it is on screen.
+    // Best called while the window is polished or shown for the first time, before it is on screen.
     TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window);
 
     // Gives the window back to the window manager's frame and deletes the frame later.
@@ -35,6 +35,7 @@ public:
 
     QWidget *window() const { return m_window; }
     TSkinCaption *caption() const { return m_caption; }
+    // The window menu, once it has been asked for.
     QMenu *windowMenu() const { return m_menu; }
     // The client area within the window.
     QRect clientRect() const;
@@ -70,4 +71,5 @@ private:
     QMenu *m_menu = nullptr;
     QShortcut *m_menuKey = nullptr;
     bool m_positionPending = false;
+    bool m_placementPending = false;
 };

@@ -409,8 +409,8 @@ void TestSkin::windowMenu()
     } else {
         DesktopTools::click(frame->caption()->mapToGlobal(frame->caption()->iconRect().center()));
     }
+    QTRY_VERIFY(frame->windowMenu() && frame->windowMenu()->isVisible());
     QMenu *menu = frame->windowMenu();
-    QTRY_VERIFY(menu->isVisible());
     QAction *item = menu->findChild<QAction *>(action);
     QVERIFY(item);
     QVERIFY(item->isEnabled());

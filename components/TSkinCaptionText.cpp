@@ -1,0 +1,86 @@
+#include "TSkinCaptionText.h"
+
+#include <QFontMetricsF>
+#include <QList>
+#include <QPainter>
+#include <QThreadPool>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+struct Job
+{
+    QString text;
+    QString font; // QFont::toString(): the worker builds its own font object from it
+    qreal pixelRatio = 1;
+    std::atomic_bool done{false};
+    QImage image;
+
+    bool is(const QString &t, const QString &f, qreal ratio) const
+    {
+        return text == t && font == f && qFuzzyCompare(pixelRatio, ratio);
+    }
+};
+
+// Newest last. A program has a handful of captions; a title that keeps changing must not grow this.
+constexpr qsizetype MaxKept = 16;
+QList<std::shared_ptr<Job>> &jobs()
+{
+    static QList<std::shared_ptr<Job>> list;
+    return list;
+}
+
+std::shared_ptr<Job> find(const QString &text, const QString &font, qreal pixelRatio)
+{
+    for (const std::shared_ptr<Job> &job : std::as_const(jobs()))
+        if (job->is(text, font, pixelRatio))
+            return job;
+    return {};
+}
+
+} // namespace
+
+void TSkinCaptionText::prepare(const QString &text, const QFont &font, qreal pixelRatio)
+{
+    const QString fontKey = font.toString();
+    if (text.isEmpty() || find(text, fontKey, pixelRatio))
+        return;
+    auto job = std::make_shared<Job>();
+    job->text = text;
+    job->font = fontKey;
+    job->pixelRatio = pixelRatio;
+    if (jobs().size() >= MaxKept)
+        jobs().removeFirst();
+    jobs().append(job);
+    // The worker holds the job too, so dropping it from the list leaves nothing dangling.
+    QThreadPool::globalInstance()->start([job] {
+        QFont f;
+        f.fromString(job->font);
+        job->image = draw(job->text, f, job->pixelRatio);
+        job->done.store(true, std::memory_order_release);
+    });
+}
+
+QImage TSkinCaptionText::image(const QString &text, const QFont &font, qreal pixelRatio)
+{
+    const std::shared_ptr<Job> job = find(text, font.toString(), pixelRatio);
+    if (!job || !job->done.load(std::memory_order_acquire))
+        return {};
+    return job->image;
+}
+
+QImage TSkinCaptionText::draw(const QString &text, const QFont &font, qreal pixelRatio)
+{
+    const QFontMetricsF fm(font);
+    const QSizeF size(std::ceil(fm.horizontalAdvance(text)) + 1, std::ceil(fm.height()));
+    QImage image((size * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(QPointF(), size), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    return image;
+}
