@@ -30,8 +30,16 @@ void PrepareBrowserEngine()
 
     // With software GL every repaint of a small widget (the clock) recomposites the whole
     // maximised window on the CPU; Qt's software scene graph only repaints what changed.
-    if (OnlySoftwareOpenGL())
+    if (OnlySoftwareOpenGL()) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-
+        // Then nothing draws with OpenGL (the engine switches its GPU use off too), yet Qt would still
+        // load the software GL driver at start-up, over 100 ms of it. A setting of the user's wins.
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+            // No OpenGL context to share then (the engine's library asks for one as it loads).
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+            return;
+        }
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
