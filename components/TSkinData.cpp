@@ -175,10 +175,17 @@ bool TSkinData::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Polish:
+        // A window being shown is polished before its layout is done: framing it then costs one
+        // layout pass, not two. (A widget polished for its size hint may still go into another window.)
+        if (watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)
+                && widget->testAttribute(Qt::WA_WState_Hidden))
+                takeWindow(widget);
+        }
+        break;
     case QEvent::Show:
-        // A window is polished on its way to the screen, before its layout is done: framing it then
-        // costs one layout pass, not two. Show catches windows polished before the engine started.
-        // Either way the frame is in place before the window manager maps the window.
+        // Shown but not yet on screen: the frame is in place before the window manager maps it.
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
             takeWindow(static_cast<QWidget *>(watched));
         break;

@@ -59,6 +59,11 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
 
 void TSkinFrame::detach()
 {
+    release(true);
+}
+
+void TSkinFrame::release(bool restoreFlags)
+{
     m_window->removeEventFilter(this);
     if (QWindow *handle = m_window->windowHandle())
         handle->removeEventFilter(this);
@@ -70,8 +75,9 @@ void TSkinFrame::detach()
     m_menuKey = nullptr;
     m_caption = nullptr;
     m_borders = {};
-    setFrameMargins({}, true);
-    setFlags(m_originalFlags);
+    setFrameMargins({}, restoreFlags);
+    if (restoreFlags)
+        setFlags(m_originalFlags);
     deleteLater();
 }
 
@@ -215,6 +221,12 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_window) {
         switch (event->type()) {
+        case QEvent::ParentChange:
+            // Put into another window after all: it is no window to frame, and its flags are its new
+            // parent's business now.
+            if (!m_window->isWindow())
+                release(false);
+            return false;
         case QEvent::Show:
             if (m_placementPending) {
                 m_placementPending = false;

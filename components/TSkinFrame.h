@@ -46,6 +46,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void release(bool restoreFlags);
     void setFlags(Qt::WindowFlags flags);
     QMargins marginsForState() const;
     void setFrameMargins(const QMargins &margins, bool resizeWindow);

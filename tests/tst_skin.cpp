@@ -10,6 +10,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleFactory>
@@ -169,6 +170,7 @@ private Q_SLOTS:
     void activeTwiceChangesNothing();
     void mainWindowFrame();
     void chosenKindsOnly();
+    void windowPutIntoAnotherWindowLosesItsFrame();
     void restoreMoveAndResizeThroughTheFrame();
     void windowMenu_data();
     void windowMenu();
@@ -324,6 +326,29 @@ void TestSkin::chosenKindsOnly()
     // Its outline is the skin's frame colour.
     QVERIFY2(near(skinned.pixelColor(skinned.width() / 2, 0), TSkinTheme::builtIn().colours.frame, 30),
              qPrintable(describe(skinned.pixelColor(skinned.width() / 2, 0))));
+}
+
+void TestSkin::windowPutIntoAnotherWindowLosesItsFrame()
+{
+    // A widget made without a parent is a window: polished while hidden it is framed, and then put
+    // into a dialog (as a tool bar takes its widgets) it must not carry a caption inside the dialog.
+    QDialog dialog(m_form.get());
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *loose = new QLineEdit;
+    const QMargins margins = loose->contentsMargins();
+    loose->hide();
+    loose->ensurePolished();
+    QVERIFY(frameOf(loose));
+    layout->addWidget(loose);
+    loose->show();
+    dialog.resize(300, 120);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!loose->isWindow());
+    QTRY_VERIFY(!loose->findChild<TSkinCaption *>());
+    QVERIFY(!frameOf(loose));
+    QCOMPARE(loose->contentsMargins(), margins);
+    QVERIFY(frameOf(&dialog));
 }
 
 void TestSkin::restoreMoveAndResizeThroughTheFrame()
