@@ -1,5 +1,6 @@
 #include "TSkinCaptionText.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QList>
 #include <QPainter>
@@ -32,6 +33,18 @@ QList<std::shared_ptr<Job>> &jobs()
     return list;
 }
 
+// The worker draws with the application's fonts: it must be done before the application goes.
+QThreadPool &workers()
+{
+    static QThreadPool pool;
+    static const bool waitsAtExit = [] {
+        qAddPostRoutine([] { pool.waitForDone(); });
+        return true;
+    }();
+    Q_UNUSED(waitsAtExit);
+    return pool;
+}
+
 std::shared_ptr<Job> find(const QString &text, const QString &font, qreal pixelRatio)
 {
     for (const std::shared_ptr<Job> &job : std::as_const(jobs()))
@@ -55,7 +68,7 @@ void TSkinCaptionText::prepare(const QString &text, const QFont &font, qreal pix
         jobs().removeFirst();
     jobs().append(job);
     // The worker holds the job too, so dropping it from the list leaves nothing dangling.
-    QThreadPool::globalInstance()->start([job] {
+    workers().start([job] {
         QFont f;
         f.fromString(job->font);
         job->image = draw(job->text, f, job->pixelRatio);

@@ -7,23 +7,29 @@
 #include "AppInfo.h"
 #include "EngineSetup.h"
 
-// Like QTEST_MAIN, but with a private HOME and runtime folder (the engine writes caches there)
-// and the program's own application set-up.
+// Like QTest's own main, but with a private HOME and runtime folder (the engine writes caches
+// there) and the program's own application set-up.
+template <typename TestObject>
+int RunQuornelTest(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
+    PrepareBrowserEngine();
+    QApplication app(argc, argv);
+    InitialiseApplication();
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestObject tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
 #define QUORNEL_TEST_MAIN(TestObject)                                                          \
     int main(int argc, char *argv[])                                                           \
     {                                                                                          \
-        QTemporaryDir home;                                                                    \
-        QTemporaryDir runtime;                                                                 \
-        qputenv("HOME", home.path().toUtf8());                                                 \
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());                                   \
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());       \
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());    \
-        qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());         \
-        PrepareBrowserEngine();                                                                \
-        QApplication app(argc, argv);                                                          \
-        InitialiseApplication();                                                               \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                               \
-        TestObject tc;                                                                         \
         QTEST_SET_MAIN_SOURCE_PATH                                                             \
-        return QTest::qExec(&tc, argc, argv);                                                  \
+        return RunQuornelTest<TestObject>(argc, argv);                                         \
     }
