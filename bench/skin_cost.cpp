@@ -3,9 +3,14 @@
 //   show-on/off   ms from showing the main window to its first painted frame, skin on / switched off,
 //                 then the GUI thread's CPU ms over the same span
 //   idle-on/off   % of one core the main process uses over 10 s of idling, skin on / switched off
+// QUORNEL_BENCH_DETAIL=1 also prints a time line of the main window's events to stderr (with
+// QUORNEL_BENCH_ALL=1, of all its widgets' events).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMetaEnum>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -45,6 +50,8 @@ qint64 msUntilPainted(QWidget &window, const QElapsedTimer &clock)
     QObject::connect(&poll, &QTimer::timeout, &watcher, [&] {
         if (window.windowHandle() && window.windowHandle()->isExposed()) {
             result = clock.elapsed();
+            if (qEnvironmentVariableIsSet("QUORNEL_BENCH_DETAIL"))
+                std::fprintf(stderr, "%8.2f poll: exposed\n", clock.nsecsElapsed() / 1e6);
             poll.stop();
             qApp->exit();
         }
@@ -53,6 +60,42 @@ qint64 msUntilPainted(QWidget &window, const QElapsedTimer &clock)
     qApp->exec();
     return result;
 }
+
+// QUORNEL_BENCH_DETAIL: a time line of what the main window goes through until it is shown.
+class Timeline : public QObject
+{
+public:
+    Timeline(QWidget *window, const QElapsedTimer &clock) : m_window(window), m_clock(clock) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (!m_clock.isValid())
+            return false;
+        const auto t = e->type();
+        QWidget *w = o->isWidgetType() ? static_cast<QWidget *>(o) : nullptr;
+        const bool mine = (w && w->window() == m_window) || (o->isWindowType() && o == m_window->windowHandle());
+        if (!mine)
+            return false;
+        const bool top = o == m_window || o == m_window->windowHandle();
+        if (t == QEvent::Paint || top || qEnvironmentVariableIsSet("QUORNEL_BENCH_ALL"))
+        {
+            QByteArray extra;
+            if (t == QEvent::Resize)
+                extra = QByteArray::number(static_cast<QResizeEvent *>(e)->size().width()) + 'x'
+                        + QByteArray::number(static_cast<QResizeEvent *>(e)->size().height());
+            else if (t == QEvent::Move)
+                extra = QByteArray::number(static_cast<QMoveEvent *>(e)->pos().x()) + ','
+                        + QByteArray::number(static_cast<QMoveEvent *>(e)->pos().y());
+            std::fprintf(stderr, "%8.2f %-24s %s %s\n", m_clock.nsecsElapsed() / 1e6,
+                         o->metaObject()->className(), QEvent::staticMetaObject.enumerator(
+                             QEvent::staticMetaObject.indexOfEnumerator("Type")).valueToKey(t), extra.constData());
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    const QElapsedTimer &m_clock;
+};
 
 } // namespace
 
@@ -81,6 +124,9 @@ int main(int argc, char *argv[])
         form.SkinData_Main()->setActive(false);
 
     QElapsedTimer clock;
+    Timeline timeline(&form, clock);
+    if (qEnvironmentVariableIsSet("QUORNEL_BENCH_DETAIL"))
+        app.installEventFilter(&timeline);
     const double cpuBefore = threadCpuMs();
     clock.start();
     form.showMaximized();

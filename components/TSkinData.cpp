@@ -174,13 +174,12 @@ bool TSkinData::paintAsSkin3rd(QWidget *widget)
 bool TSkinData::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::Polish:
-        // A window being shown is polished before its layout is done: framing it then costs one
-        // layout pass, not two. (A widget polished for its size hint may still go into another window.)
+    case QEvent::WinIdChange:
+        // A hidden window gets its native window on its way to the screen (show() and showMaximized()
+        // alike), before it is polished and laid out: framing it then costs one layout pass, not two.
         if (watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
-            if (widget->isWindow() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)
-                && widget->testAttribute(Qt::WA_WState_Hidden))
+            if (widget->isWindow() && !widget->isVisible() && widget->internalWinId())
                 takeWindow(widget);
         }
         break;

@@ -170,7 +170,6 @@ private Q_SLOTS:
     void activeTwiceChangesNothing();
     void mainWindowFrame();
     void chosenKindsOnly();
-    void windowPutIntoAnotherWindowLosesItsFrame();
     void restoreMoveAndResizeThroughTheFrame();
     void windowMenu_data();
     void windowMenu();
@@ -178,6 +177,9 @@ private Q_SLOTS:
     void pageDialogsSkinned_data();
     void pageDialogsSkinned();
     void contextMenuSkinned();
+    // Last: once a native child window has existed, Qt on X11 starts later system moves from the
+    // wrong pointer position, which would throw off the move test.
+    void windowPutIntoAnotherWindowLosesItsFrame();
 
 private:
     void drag(const QPoint &from, const QPoint &to);
@@ -330,14 +332,14 @@ void TestSkin::chosenKindsOnly()
 
 void TestSkin::windowPutIntoAnotherWindowLosesItsFrame()
 {
-    // A widget made without a parent is a window: polished while hidden it is framed, and then put
-    // into a dialog (as a tool bar takes its widgets) it must not carry a caption inside the dialog.
+    // A widget made without a parent is a window: given its native window while hidden it is framed,
+    // and then put into a dialog (as a tool bar takes its widgets) it must not carry a caption there.
     QDialog dialog(m_form.get());
     auto *layout = new QVBoxLayout(&dialog);
     auto *loose = new QLineEdit;
     const QMargins margins = loose->contentsMargins();
     loose->hide();
-    loose->ensurePolished();
+    loose->winId();
     QVERIFY(frameOf(loose));
     layout->addWidget(loose);
     loose->show();
