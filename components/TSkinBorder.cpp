@@ -61,25 +61,25 @@ void TSkinBorder::mouseMoveEvent(QMouseEvent *event)
                                                      : Qt::SizeVerCursor);
 }
 
-bool TSkinBorder::event(QEvent *event)
+void TSkinBorder::setActiveLook(bool active)
 {
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
-        update();
-    return QWidget::event(event);
+    if (m_active == active)
+        return;
+    m_active = active;
+    update();
 }
 
 void TSkinBorder::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.translate(-mapTo(window(), QPoint()));
-    paintFrame(p, *m_theme, window(), m_border, m_theme->metrics.captionHeight);
+    paintFrame(p, *m_theme, window(), m_border, m_theme->metrics.captionHeight, m_active);
 }
 
 void TSkinBorder::paintFrame(QPainter &p, const TSkinTheme &theme, const QWidget *window, int border,
-                             int captionHeight)
+                             int captionHeight, bool active)
 {
     const TSkinTheme::Colours &c = theme.colours;
-    const bool active = window->isActiveWindow();
     const QRect all = window->rect();
     const int band = border + captionHeight;
 

@@ -20,6 +20,8 @@ public:
     void setResizable(bool on);
     // Thickness of the window's side borders (none while maximised).
     void setBorder(int border) { m_border = border; }
+    // Drawn in the active window's colours or the inactive one's; the frame decides.
+    void setActiveLook(bool active);
 
     // The edges a press at `pos` (in this border's coordinates) resizes.
     Qt::Edges edgesAt(const QPoint &pos) const;
@@ -27,7 +29,7 @@ public:
     // Paints the whole frame of `window` (caption band and borders) in window coordinates;
     // each frame part clips it to its own area.
     static void paintFrame(QPainter &painter, const TSkinTheme &theme, const QWidget *window, int border,
-                           int captionHeight);
+                           int captionHeight, bool active);
 
 Q_SIGNALS:
     void resizeRequested(Qt::Edges edges);
@@ -36,11 +38,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     Qt::Edge m_side;
     std::shared_ptr<const TSkinTheme> m_theme;
     bool m_resizable = true;
     int m_border = 0;
+    bool m_active = false;
 };

@@ -94,29 +94,26 @@ void TSkinCaption::resizeEvent(QResizeEvent *)
     placeButtons();
 }
 
-bool TSkinCaption::event(QEvent *event)
+void TSkinCaption::setActiveLook(bool active)
 {
-    switch (event->type()) {
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-        update();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
+    if (m_active == active)
+        return;
+    m_active = active;
+    for (TSkinCaptionButton *b : {m_minimise, m_maximise, m_close})
+        b->setActiveLook(active);
+    update();
 }
 
 void TSkinCaption::paintEvent(QPaintEvent *)
 {
     const TSkinTheme::Colours &c = m_theme->colours;
     const QWidget *w = window();
-    const bool active = w->isActiveWindow();
+    const bool active = m_active;
 
     QPainter p(this);
     p.save();
     p.translate(-mapTo(w, QPoint()));
-    TSkinBorder::paintFrame(p, *m_theme, w, m_border, height());
+    TSkinBorder::paintFrame(p, *m_theme, w, m_border, height(), active);
     p.restore();
 
     int textLeft = Padding;

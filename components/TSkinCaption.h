@@ -20,6 +20,9 @@ public:
     // Which parts the caption shows; the icon stands for the window menu.
     void setParts(bool icon, bool minimise, bool maximise, bool close);
     void setBorder(int border) { m_border = border; }
+    // Drawn in the active window's colours or the inactive one's; the frame decides.
+    void setActiveLook(bool active);
+    bool activeLook() const { return m_active; }
 
     QRect iconRect() const;
     TSkinCaptionButton *minimiseButton() const { return m_minimise; }
@@ -47,7 +50,6 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     void placeButtons();
@@ -59,6 +61,7 @@ private:
     TSkinCaptionButton *m_close;
     bool m_icon = true;
     int m_border = 0;
+    bool m_active = false;
     bool m_pressed = false;
     QPoint m_pressPos;
 };

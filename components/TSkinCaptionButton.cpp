@@ -22,6 +22,14 @@ QSize TSkinCaptionButton::sizeHint() const
     return {m_theme->metrics.captionButtonWidth, m_theme->metrics.captionButtonHeight};
 }
 
+void TSkinCaptionButton::setActiveLook(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    update();
+}
+
 bool TSkinCaptionButton::event(QEvent *event)
 {
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
@@ -32,7 +40,7 @@ bool TSkinCaptionButton::event(QEvent *event)
 void TSkinCaptionButton::paintEvent(QPaintEvent *)
 {
     const TSkinTheme::Colours &c = m_theme->colours;
-    const bool active = window()->isActiveWindow();
+    const bool active = m_active;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 

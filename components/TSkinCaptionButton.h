@@ -19,6 +19,7 @@ public:
 
     Kind kind() const { return m_kind; }
     QSize sizeHint() const override;
+    void setActiveLook(bool active);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -27,4 +28,5 @@ protected:
 private:
     Kind m_kind;
     std::shared_ptr<const TSkinTheme> m_theme;
+    bool m_active = false;
 };

@@ -1,6 +1,7 @@
 #include "TSkinFrame.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
@@ -11,6 +12,14 @@
 #include "TSkinBorder.h"
 #include "TSkinCaption.h"
 #include "TSkinTheme.h"
+
+namespace {
+
+// How long a window just shown keeps its active look while the window manager has not yet
+// activated it.
+constexpr int ActivationWaitMs = 1000;
+
+} // namespace
 
 TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
     : QObject(window)
@@ -43,6 +52,17 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
                 [this] { showWindowMenu(m_caption->mapToGlobal(QPoint(0, m_caption->height()))); });
     }
 
+    // A window being shown is normally activated just after its first paint: it is drawn active
+    // from the start, which spares a second paint and a flash of the inactive look.
+    m_activationWait = new QTimer(this);
+    m_activationWait->setSingleShot(true);
+    m_activationWait->setInterval(ActivationWaitMs);
+    connect(m_activationWait, &QTimer::timeout, this, &TSkinFrame::stopAwaitingActivation);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+        if (m_awaitingActivation && focus != m_window->windowHandle())
+            stopAwaitingActivation();
+    });
+
     setFlags(m_originalFlags | Qt::FramelessWindowHint);
     setFrameMargins(marginsForState(), true);
     // A window framed while it is being polished for showing gets its final size afterwards.
@@ -53,6 +73,7 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
     window->installEventFilter(this);
     placeParts();
     updateParts();
+    refreshLook();
     m_caption->show();
     m_caption->prepareText();
 }
@@ -232,6 +253,17 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
                 m_placementPending = false;
                 placeUnplacedWindow();
             }
+            if (!m_window->isActiveWindow() && expectsActivation()) {
+                m_awaitingActivation = true;
+                m_activationWait->start();
+                refreshLook();
+            }
+            break;
+        case QEvent::Hide:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            stopAwaitingActivation();
+            refreshLook();
             break;
         case QEvent::Resize:
             placeParts();
@@ -256,6 +288,33 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool TSkinFrame::expectsActivation() const
+{
+    return !m_window->testAttribute(Qt::WA_ShowWithoutActivating)
+           && !(m_window->windowFlags() & Qt::WindowDoesNotAcceptFocus)
+           && !(m_window->windowState() & Qt::WindowMinimized);
+}
+
+void TSkinFrame::stopAwaitingActivation()
+{
+    if (!m_awaitingActivation)
+        return;
+    m_awaitingActivation = false;
+    m_activationWait->stop();
+    refreshLook();
+}
+
+void TSkinFrame::refreshLook()
+{
+    const bool active = m_window->isActiveWindow() || m_awaitingActivation;
+    if (!m_caption || active == m_looksActive)
+        return;
+    m_looksActive = active;
+    m_caption->setActiveLook(active);
+    for (TSkinBorder *b : m_borders)
+        b->setActiveLook(active);
 }
 
 bool TSkinFrame::isFixedSize() const

@@ -8,6 +8,8 @@
 
 class QMenu;
 class QShortcut;
+class QTimer;
+class QWindow;
 class QWidget;
 class TSkinBorder;
 class TSkinCaption;
@@ -39,6 +41,8 @@ public:
     QMenu *windowMenu() const { return m_menu; }
     // The client area within the window.
     QRect clientRect() const;
+    // Whether the frame is drawn in the active window's colours.
+    bool looksActive() const { return m_looksActive; }
 
     void showWindowMenu(const QPoint &globalPos);
 
@@ -60,6 +64,9 @@ private:
     void startMove();
     void placeUnplacedWindow();
     void startResize(Qt::Edges edges);
+    bool expectsActivation() const;
+    void stopAwaitingActivation();
+    void refreshLook();
 
     std::shared_ptr<const TSkinTheme> m_theme;
     QWidget *m_window;
@@ -73,4 +80,7 @@ private:
     QShortcut *m_menuKey = nullptr;
     bool m_positionPending = false;
     bool m_placementPending = false;
+    bool m_awaitingActivation = false;
+    bool m_looksActive = false;
+    QTimer *m_activationWait = nullptr;
 };

@@ -102,6 +102,31 @@ QString frameProblem(const QWidget *window, bool active)
     return {};
 }
 
+// The look (active or not) the caption of `window` was first painted in.
+class FirstCaptionPaint : public QObject
+{
+public:
+    explicit FirstCaptionPaint(const QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    bool seen() const { return m_seen; }
+    bool active() const { return m_active; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *caption = qobject_cast<TSkinCaption *>(watched);
+        if (!m_seen && event->type() == QEvent::Paint && caption && caption->window() == m_window) {
+            m_seen = true;
+            m_active = caption->activeLook();
+        }
+        return false;
+    }
+
+private:
+    const QWidget *m_window;
+    bool m_seen = false;
+    bool m_active = false;
+};
+
 // Qt knows where the window really is (the frame is ours, so its geometry is the outer one).
 bool settled(const QWidget *window)
 {
@@ -177,6 +202,8 @@ private Q_SLOTS:
     void pageDialogsSkinned_data();
     void pageDialogsSkinned();
     void contextMenuSkinned();
+    void firstFrameInTheLookItKeeps_data();
+    void firstFrameInTheLookItKeeps();
     // Last: once a native child window has existed, Qt on X11 starts later system moves from the
     // wrong pointer position, which would throw off the move test.
     void windowPutIntoAnotherWindowLosesItsFrame();
@@ -546,6 +573,34 @@ void TestSkin::pageDialogsSkinned()
              qPrintable(describe(face.pixelColor(face.width() / 2, 0))));
     DesktopTools::click(ok->mapToGlobal(ok->rect().center()));
     QVERIFY(finished.wait(5000));
+}
+
+void TestSkin::firstFrameInTheLookItKeeps_data()
+{
+    QTest::addColumn<bool>("activates");
+    QTest::newRow("shown to be used: active from its first frame") << true;
+    QTest::newRow("shown without activating: inactive throughout") << false;
+}
+
+void TestSkin::firstFrameInTheLookItKeeps()
+{
+    QFETCH(bool, activates);
+    bringBackMaximised();
+    QDialog dialog(m_form.get());
+    dialog.setWindowTitle(AppTitle);
+    dialog.resize(320, 160);
+    dialog.setAttribute(Qt::WA_ShowWithoutActivating, !activates);
+    const FirstCaptionPaint first(&dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY(first.seen());
+    // A window is drawn while the window manager is still to activate it: no flash of the wrong look.
+    QCOMPARE(first.active(), activates);
+    if (activates)
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_COMPARE(dialog.geometry(), DesktopTools::outerGeometry(&dialog));
+    QTRY_VERIFY2(frameProblem(&dialog, activates).isEmpty(), qPrintable(frameProblem(&dialog, activates)));
+    QCOMPARE(m_form->isActiveWindow(), !activates);
 }
 
 void TestSkin::contextMenuSkinned()
