@@ -65,7 +65,7 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
 
     setFlags(m_originalFlags | Qt::FramelessWindowHint);
     setFrameMargins(marginsForState(), true);
-    // A window framed while it is being polished for showing gets its final size afterwards.
+    // A window framed on its way to the screen gets its final size afterwards.
     if (window->isVisible())
         placeUnplacedWindow();
     else

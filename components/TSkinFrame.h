@@ -29,7 +29,7 @@ class TSkinFrame final : public QObject
     Q_DISABLE_COPY_MOVE(TSkinFrame)
 
 public:
-    // Best called while the window is polished or shown for the first time, before it is on screen.
+    // Best called while the window is on its way to the screen for the first time, before it is mapped.
     TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window);
 
     // Gives the window back to the window manager's frame and deletes the frame later.
