@@ -1,7 +1,6 @@
 #include "TSkinFrame.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
@@ -57,11 +56,9 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
     m_activationWait = new QTimer(this);
     m_activationWait->setSingleShot(true);
     m_activationWait->setInterval(ActivationWaitMs);
+    // Until then the program's own focus may still move (a closing popup gives it back to its
+    // window), so only the wait ends the look without an activation.
     connect(m_activationWait, &QTimer::timeout, this, &TSkinFrame::stopAwaitingActivation);
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
-        if (m_awaitingActivation && focus != m_window->windowHandle())
-            stopAwaitingActivation();
-    });
 
     setFlags(m_originalFlags | Qt::FramelessWindowHint);
     setFrameMargins(marginsForState(), true);

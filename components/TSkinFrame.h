@@ -9,7 +9,6 @@
 class QMenu;
 class QShortcut;
 class QTimer;
-class QWindow;
 class QWidget;
 class TSkinBorder;
 class TSkinCaption;
@@ -41,8 +40,6 @@ public:
     QMenu *windowMenu() const { return m_menu; }
     // The client area within the window.
     QRect clientRect() const;
-    // Whether the frame is drawn in the active window's colours.
-    bool looksActive() const { return m_looksActive; }
 
     void showWindowMenu(const QPoint &globalPos);
 

@@ -578,14 +578,26 @@ void TestSkin::pageDialogsSkinned()
 void TestSkin::firstFrameInTheLookItKeeps_data()
 {
     QTest::addColumn<bool>("activates");
-    QTest::newRow("shown to be used: active from its first frame") << true;
-    QTest::newRow("shown without activating: inactive throughout") << false;
+    QTest::addColumn<bool>("afterMenu");
+    QTest::newRow("shown to be used: active from its first frame") << true << false;
+    QTest::newRow("shown as a popup menu closes: active all the same") << true << true;
+    QTest::newRow("shown without activating: inactive throughout") << false << false;
 }
 
 void TestSkin::firstFrameInTheLookItKeeps()
 {
     QFETCH(bool, activates);
+    QFETCH(bool, afterMenu);
     bringBackMaximised();
+    if (afterMenu) {
+        // As when a menu's action opens a dialog: the focus goes back from the menu meanwhile.
+        QMenu menu(m_form.get());
+        menu.addAction(QStringLiteral("打印…"));
+        menu.popup(m_form->mapToGlobal(m_form->rect().center()));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        DesktopTools::key(QStringLiteral("Escape"));
+        QTRY_VERIFY(!menu.isVisible());
+    }
     QDialog dialog(m_form.get());
     dialog.setWindowTitle(AppTitle);
     dialog.resize(320, 160);
