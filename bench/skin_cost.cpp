@@ -65,36 +65,38 @@ qint64 msUntilPainted(QWidget &window, const QElapsedTimer &clock)
 class Timeline : public QObject
 {
 public:
-    Timeline(QWidget *window, const QElapsedTimer &clock) : m_window(window), m_clock(clock) {}
+    Timeline(QWidget *window, const QElapsedTimer &clock)
+        : m_window(window)
+        , m_clock(clock)
+        , m_all(qEnvironmentVariableIsSet("QUORNEL_BENCH_ALL"))
+    {
+    }
+
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (!m_clock.isValid())
             return false;
-        const auto t = e->type();
-        QWidget *w = o->isWidgetType() ? static_cast<QWidget *>(o) : nullptr;
-        const bool mine = (w && w->window() == m_window) || (o->isWindowType() && o == m_window->windowHandle());
-        if (!mine)
-            return false;
         const bool top = o == m_window || o == m_window->windowHandle();
-        if (t == QEvent::Paint || top || qEnvironmentVariableIsSet("QUORNEL_BENCH_ALL"))
-        {
-            QByteArray extra;
-            if (t == QEvent::Resize)
-                extra = QByteArray::number(static_cast<QResizeEvent *>(e)->size().width()) + 'x'
-                        + QByteArray::number(static_cast<QResizeEvent *>(e)->size().height());
-            else if (t == QEvent::Move)
-                extra = QByteArray::number(static_cast<QMoveEvent *>(e)->pos().x()) + ','
-                        + QByteArray::number(static_cast<QMoveEvent *>(e)->pos().y());
-            std::fprintf(stderr, "%8.2f %-24s %s %s\n", m_clock.nsecsElapsed() / 1e6,
-                         o->metaObject()->className(), QEvent::staticMetaObject.enumerator(
-                             QEvent::staticMetaObject.indexOfEnumerator("Type")).valueToKey(t), extra.constData());
+        const bool inWindow = o->isWidgetType() && static_cast<QWidget *>(o)->window() == m_window;
+        if (!top && !(inWindow && (m_all || e->type() == QEvent::Paint)))
+            return false;
+        QByteArray extra;
+        if (e->type() == QEvent::Resize) {
+            const QSize size = static_cast<QResizeEvent *>(e)->size();
+            extra = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+        } else if (e->type() == QEvent::Move) {
+            const QPoint pos = static_cast<QMoveEvent *>(e)->pos();
+            extra = QByteArray::number(pos.x()) + ',' + QByteArray::number(pos.y());
         }
+        std::fprintf(stderr, "%8.2f %-24s %s %s\n", m_clock.nsecsElapsed() / 1e6, o->metaObject()->className(),
+                     QMetaEnum::fromType<QEvent::Type>().valueToKey(e->type()), extra.constData());
         return false;
     }
 
 private:
     QWidget *m_window;
     const QElapsedTimer &m_clock;
+    const bool m_all;
 };
 
 } // namespace
