@@ -111,9 +111,6 @@ void TSkinFrame::setFlags(Qt::WindowFlags flags)
         // Not on screen yet (the Show event): the platform window takes the flags before it is mapped.
         m_window->overrideWindowFlags(flags);
         handle->setFlags(flags);
-        // A frameless window placed before it was mapped is not always told where it landed (openbox
-        // sends no configure notification), so Qt would map positions from 0,0: ask again once on screen.
-        m_positionPending = true;
         handle->installEventFilter(this);
         return;
     }
@@ -227,15 +224,22 @@ void TSkinFrame::placeUnplacedWindow()
 
 bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_positionPending && watched == m_window->windowHandle() && event->type() == QEvent::Expose) {
-        QWindow *handle = m_window->windowHandle();
-        if (handle->isExposed()) {
+    if (QWindow *handle = m_window->windowHandle(); handle && watched == handle) {
+        // Each time a frameless window is mapped, the window manager puts it into a frame of its own
+        // and then moves that frame to where Qt placed the window. If Qt reads the position in
+        // between, it takes the frame's first place (0,0) and is not told again (openbox sends no
+        // synthetic configure notification for a window it did not move). So once the window is on
+        // screen, it is placed afresh where it was mapped, and the answer sets Qt right.
+        if (event->type() == QEvent::Show) {
+            m_mappedAt = handle->position();
+            m_positionPending = true;
+        } else if (event->type() == QEvent::Expose && m_positionPending && handle->isExposed()) {
             m_positionPending = false;
-            handle->removeEventFilter(this);
             const bool placed = !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-            if (placed && handle->position() != m_window->pos())
-                handle->setPosition(m_window->pos());
+            if (placed && handle->position() != m_mappedAt)
+                handle->setPosition(m_mappedAt);
         }
+        return false;
     }
     if (watched == m_window) {
         switch (event->type()) {
@@ -246,6 +250,9 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
                 release(false);
             return false;
         case QEvent::Show:
+            // A window whose flags changed on screen has a new native window.
+            if (QWindow *handle = m_window->windowHandle())
+                handle->installEventFilter(this);
             if (m_placementPending) {
                 m_placementPending = false;
                 placeUnplacedWindow();

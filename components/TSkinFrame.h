@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <array>
 #include <memory>
@@ -75,6 +76,7 @@ private:
     std::array<TSkinBorder *, 4> m_borders{};
     QMenu *m_menu = nullptr;
     QShortcut *m_menuKey = nullptr;
+    QPoint m_mappedAt;
     bool m_positionPending = false;
     bool m_placementPending = false;
     bool m_awaitingActivation = false;

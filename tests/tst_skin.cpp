@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -126,6 +127,13 @@ private:
     bool m_seen = false;
     bool m_active = false;
 };
+
+// The window itself has the focus. (QTest::qWaitForWindowActive counts a dialog as active as soon as
+// its parent window is, before the window manager has activated the dialog at all.)
+bool hasFocus(const QWidget *window)
+{
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
 
 // Qt knows where the window really is (the frame is ours, so its geometry is the outer one).
 bool settled(const QWidget *window)
@@ -550,7 +558,7 @@ void TestSkin::pageDialogsSkinned()
     }
     QSignalSpy finished(dialog.get(), &QDialog::finished);
     dialog->open();
-    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QVERIFY(hasFocus(dialog.get()));
 
     const TSkinFrame *frame = frameOf(dialog.get());
     QVERIFY(frame);
@@ -609,7 +617,7 @@ void TestSkin::firstFrameInTheLookItKeeps()
     // A window is drawn while the window manager is still to activate it: no flash of the wrong look.
     QCOMPARE(first.active(), activates);
     if (activates)
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(hasFocus(&dialog));
     QTRY_COMPARE(dialog.geometry(), DesktopTools::outerGeometry(&dialog));
     QTRY_VERIFY2(frameProblem(&dialog, activates).isEmpty(), qPrintable(frameProblem(&dialog, activates)));
     QCOMPARE(m_form->isActiveWindow(), !activates);
@@ -624,7 +632,8 @@ void TestSkin::contextMenuSkinned()
     DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
                                                   QString::number(at.y()), QStringLiteral("click"), QStringLiteral("3")});
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    // The engine's menu deletes itself once closed.
+    const QPointer<QMenu> menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QTRY_VERIFY(QTest::qWaitForWindowExposed(menu));
     QTRY_VERIFY(!onScreen(menu->geometry()).isNull());
     const QImage shot = onScreen(menu->geometry());
@@ -636,7 +645,7 @@ void TestSkin::contextMenuSkinned()
     QVERIFY2(near(background, theme.colours.menuBackground, 4), qPrintable(describe(background)));
     keepShot(onScreen(menu->geometry().adjusted(-20, -20, 20, 20)), QStringLiteral("context_menu"));
     DesktopTools::key(QStringLiteral("Escape"));
-    QTRY_VERIFY(!menu->isVisible());
+    QTRY_VERIFY(!menu || !menu->isVisible());
 }
 
 QUORNEL_TEST_MAIN(TestSkin)

@@ -44,6 +44,7 @@ protected:
 
 private:
     void setKeyPreview(bool on);
+    QRect outerGeometry() const;
     void centreOnDesktop();
 
     std::unique_ptr<Ui::TForm_MessageBox> ui;
