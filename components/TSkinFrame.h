@@ -2,8 +2,8 @@
 
 #include <QMargins>
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <array>
 #include <memory>
 
@@ -76,8 +76,8 @@ private:
     std::array<TSkinBorder *, 4> m_borders{};
     QMenu *m_menu = nullptr;
     QShortcut *m_menuKey = nullptr;
-    QPoint m_mappedAt;
-    bool m_positionPending = false;
+    QRect m_mappedGeometry;
+    bool m_mappingPending = false;
     bool m_placementPending = false;
     bool m_awaitingActivation = false;
     bool m_looksActive = false;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include "AppInfo.h"
@@ -42,6 +43,10 @@ void TestBrowserPopups::initTestCase()
     const QByteArray cover = "style='position:fixed;inset:0;width:100%;height:100%;font-size:40px'";
     m_server.route("/open-sized", "<!doctype html><title>opener</title><button " + cover
                                       + " onclick=\"window.open('/popup','p','width=400,height=300')\">open</button>");
+    m_server.route("/open-placed", "<!doctype html><title>opener</title><button " + cover
+                                       + " onclick=\"window.open('/popup','p','left=120,top=90,width=400,height=300')\">open</button>");
+    m_server.route("/open-off-screen", "<!doctype html><title>opener</title><button " + cover
+                                           + " onclick=\"window.open('/popup','p','left=1700,top=950,width=400,height=300')\">open</button>");
     m_server.route("/open-blank", "<!doctype html><title>opener</title><a " + cover
                                       + " href='/popup' target='_blank'>open</a>");
     m_server.route("/popup", "<!doctype html><title>popup</title><button " + cover
@@ -56,15 +61,22 @@ void TestBrowserPopups::opensAndCloses_data()
 {
     QTest::addColumn<QByteArray>("opener");
     QTest::addColumn<QSize>("expectedSize");
+    // Where the whole window lands: centred over the opener (a null point), where the page asked
+    // (the window's outer corner, as screenX and screenY are), or pulled back onto the screen (-1,-1).
+    QTest::addColumn<QPoint>("expectedPlace");
 
-    QTest::newRow("window.open with a size") << QByteArray("/open-sized") << QSize(400, 300);
-    QTest::newRow("target=_blank link") << QByteArray("/open-blank") << TForm_Popup::DefaultSize;
+    QTest::newRow("window.open with a size") << QByteArray("/open-sized") << QSize(400, 300) << QPoint();
+    QTest::newRow("window.open with a place") << QByteArray("/open-placed") << QSize(400, 300) << QPoint(120, 90);
+    QTest::newRow("window.open partly off the screen")
+        << QByteArray("/open-off-screen") << QSize(400, 300) << QPoint(-1, -1);
+    QTest::newRow("target=_blank link") << QByteArray("/open-blank") << TForm_Popup::DefaultSize << QPoint();
 }
 
 void TestBrowserPopups::opensAndCloses()
 {
     QFETCH(QByteArray, opener);
     QFETCH(QSize, expectedSize);
+    QFETCH(QPoint, expectedPlace);
 
     auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/session")));
     QVERIFY(form);
@@ -84,6 +96,17 @@ void TestBrowserPopups::opensAndCloses()
     QCOMPARE(popup->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
     QVERIFY(popup->isWindow());
     QTRY_COMPARE(popup->WebBrowser()->size(), expectedSize);
+    // Qt knows where the window is (the frame is ours), and all of it is on the screen.
+    QTRY_COMPARE(popup->geometry(), DesktopTools::outerGeometry(popup));
+    const QRect outer = popup->geometry();
+    const QRect area = popup->screen()->availableGeometry();
+    QVERIFY2(area.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
+    if (expectedPlace.isNull())
+        QVERIFY((outer.center() - form->geometry().center()).manhattanLength() <= 2);
+    else if (expectedPlace == QPoint(-1, -1))
+        QCOMPARE(outer.bottomRight(), area.bottomRight());
+    else
+        QCOMPARE(outer.topLeft(), expectedPlace);
     // Same profile: the session cookie of the main window went along.
     const auto popupRequests = m_server.requestsFor("/popup");
     QVERIFY(!popupRequests.isEmpty());

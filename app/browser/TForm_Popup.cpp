@@ -34,10 +34,13 @@ TEmbeddedWB *TForm_Popup::open(TBrowserProfile *profile, QWebEnginePage::WebWind
 {
     auto *popup = new TForm_Popup(profile);
     popup->resize(DefaultSize);
+    // The native window first: the skin frames the window as it gets one, so what is centred
+    // below is the whole window, frame included.
+    popup->winId();
     if (opener) {
-        QRect frame(QPoint(), DefaultSize);
-        frame.moveCenter(opener->window()->frameGeometry().center());
-        popup->move(frame.topLeft());
+        QRect outer = popup->frameGeometry();
+        outer.moveCenter(opener->window()->frameGeometry().center());
+        popup->move(outer.topLeft());
     }
     Q_UNUSED(type);
     popup->show();
@@ -47,12 +50,22 @@ TEmbeddedWB *TForm_Popup::open(TBrowserProfile *profile, QWebEnginePage::WebWind
 
 void TForm_Popup::geometryChangeRequested(const QRect &geometry)
 {
-    // The page asks for the size of its content area; the frame comes on top of it.
-    QRect wanted = geometry;
-    if (wanted.width() <= 0 || wanted.height() <= 0)
-        wanted.setSize(size());
-    if (const QScreen *s = screen())
-        wanted = wanted.intersected(s->availableGeometry());
-    // Our own frame (the skin's) lies inside the window, in its contents margins.
-    setGeometry(wanted.marginsAdded(contentsMargins()));
+    // The page gives the size of its content area and the place of the whole window, as a
+    // browser's screenX and screenY; our own frame lies inside the window, in its contents margins.
+    QSize content = geometry.size();
+    if (content.width() <= 0 || content.height() <= 0)
+        content = m_browser->size();
+    QRect wanted(geometry.topLeft(), content.grownBy(contentsMargins()));
+    // window.open with a size alone comes with the place 0,0: the window stays centred where it opened.
+    const bool opening = !windowHandle() || !windowHandle()->isExposed();
+    if (opening && geometry.topLeft().isNull())
+        wanted.moveCenter(this->geometry().center());
+    // Whole and on one screen, caption included, whatever the page asked.
+    if (const QScreen *s = screen()) {
+        const QRect area = s->availableGeometry();
+        wanted.setSize(wanted.size().boundedTo(area.size()));
+        wanted.moveLeft(qBound(area.left(), wanted.left(), area.right() + 1 - wanted.width()));
+        wanted.moveTop(qBound(area.top(), wanted.top(), area.bottom() + 1 - wanted.height()));
+    }
+    setGeometry(wanted);
 }
