@@ -549,7 +549,8 @@ void TestBrowserHost::dialogLoopCanBeStopped()
             for (int i = 0; stop && box && box->isVisible() && !box->isChecked() && i < 5; ++i) {
                 QTest::qWait(100);
                 DesktopTools::click(box->mapToGlobal(QPoint(8, box->height() / 2)));
-                QTest::qWaitFor([box] { return box->isChecked(); }, 500);
+                if (QTest::qWaitFor([box] { return box->isChecked(); }, 500))
+                    break;
             }
             const bool checked = !stop || (box && box->isChecked());
             // Answer in every case, so that a failure cannot leave the page blocked in its dialog.

@@ -65,8 +65,11 @@ void TestPromptDialog::layoutAndLook()
         seen.client = d->size();
         seen.title = d->windowTitle();
         seen.flags = d->windowFlags();
-        const QRect frame = DesktopTools::outerGeometry(d);
-        seen.centreOffset = frame.center() - d->screen()->geometry().center();
+        // The box is centred again, frame included, as it is activated: let that move land.
+        auto offset = [d] { return DesktopTools::outerGeometry(d).center() - d->screen()->geometry().center(); };
+        if (!QTest::qWaitFor([&] { return qAbs(offset().x()) <= 2 && qAbs(offset().y()) <= 2; }, 2000))
+            qWarning("the box did not settle in the centre");
+        seen.centreOffset = offset();
         seen.wmState = DesktopTools::run(QStringLiteral("xprop"),
                                          {QStringLiteral("-id"), DesktopTools::windowId(d),
                                           QStringLiteral("_NET_WM_STATE")});

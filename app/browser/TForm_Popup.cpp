@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "AppInfo.h"
+#include "OuterGeometry.h"
 #include "TBrowserProfile.h"
 #include "TEmbeddedWB.h"
 
@@ -39,7 +40,7 @@ TEmbeddedWB *TForm_Popup::open(TBrowserProfile *profile, QWebEnginePage::WebWind
     popup->winId();
     if (opener) {
         QRect outer = popup->frameGeometry();
-        outer.moveCenter(opener->window()->frameGeometry().center());
+        outer.moveCenter(OuterGeometry(opener->window()).center());
         popup->move(outer.topLeft());
     }
     Q_UNUSED(type);

@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "AppInfo.h"
+#include "OuterGeometry.h"
 #include "TDialogCaptionHook.h"
 #include "TRzBitBtn.h"
 #include "TRzLabel.h"
@@ -95,20 +96,12 @@ void TForm_MessageBox::keyPressEvent(QKeyEvent *event)
     event->ignore();
 }
 
-QRect TForm_MessageBox::outerGeometry() const
-{
-    // While the window manager is still building its frame, Qt can read one smaller than the box
-    // (openbox starts it at 1x1): the box alone is the better guess until the frame is known.
-    const QRect frame = frameGeometry();
-    return frame.contains(geometry()) ? frame : geometry();
-}
-
 void TForm_MessageBox::centreOnDesktop()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect outer = outerGeometry();
+    QRect outer = OuterGeometry(this);
     outer.moveCenter(screen->geometry().center());
     move(outer.topLeft());
 }
@@ -125,7 +118,7 @@ void TForm_MessageBox::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     // The window manager's frame is known only once the box is on screen: centre the whole box then.
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        const QSize frameSize = outerGeometry().size();
+        const QSize frameSize = OuterGeometry(this).size();
         if (frameSize != m_centredFrameSize) {
             m_centredFrameSize = frameSize;
             centreOnDesktop();

@@ -44,7 +44,6 @@ protected:
 
 private:
     void setKeyPreview(bool on);
-    QRect outerGeometry() const;
     void centreOnDesktop();
 
     std::unique_ptr<Ui::TForm_MessageBox> ui;
