@@ -101,7 +101,10 @@ void TForm_MessageBox::centreOnDesktop()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect outer = OuterGeometry(this);
+    // From the box's fixed size, not its current geometry: Qt can still be applying an earlier
+    // report of where the box was and how big it was.
+    m_centredMargins = WindowFrameMargins(this);
+    QRect outer(QPoint(), minimumSize().grownBy(m_centredMargins));
     outer.moveCenter(screen->geometry().center());
     move(outer.topLeft());
 }
@@ -109,21 +112,32 @@ void TForm_MessageBox::centreOnDesktop()
 void TForm_MessageBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    m_centredOnActivation = false;
     centreOnDesktop();
     ui->RzBitBtn_Cancel->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm_MessageBox::changeEvent(QEvent *event)
+bool TForm_MessageBox::event(QEvent *event)
 {
-    QDialog::changeEvent(event);
-    // The window manager's frame is known only once the box is on screen: centre the whole box then.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        const QSize frameSize = OuterGeometry(this).size();
-        if (frameSize != m_centredFrameSize) {
-            m_centredFrameSize = frameSize;
+    const bool result = QDialog::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+        // The window manager's frame is known only once the box is on screen, when the window
+        // system reports where the box landed: centre the whole box, frame included, then.
+        if (event->spontaneous() && WindowFrameMargins(this) != m_centredMargins)
+            centreOnDesktop();
+        break;
+    case QEvent::ActivationChange:
+        if (isActiveWindow() && !m_centredOnActivation) {
+            m_centredOnActivation = true;
             centreOnDesktop();
         }
+        break;
+    default:
+        break;
     }
+    return result;
 }
 
 void TForm_MessageBox::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
 #include <memory>
 
@@ -39,7 +40,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -48,7 +49,8 @@ private:
 
     std::unique_ptr<Ui::TForm_MessageBox> ui;
     int m_modalResult = mrNone;
-    QSize m_centredFrameSize;
+    QMargins m_centredMargins;
+    bool m_centredOnActivation = false;
 };
 
 // The dialog of the call in progress, or null between calls.
