@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include "AppInfo.h"
 #include "OuterGeometry.h"
@@ -106,7 +107,12 @@ void TForm_MessageBox::centreOnDesktop()
     m_centredMargins = WindowFrameMargins(this);
     QRect outer(QPoint(), minimumSize().grownBy(m_centredMargins));
     outer.moveCenter(screen->geometry().center());
-    move(outer.topLeft());
+    const QPoint client = outer.topLeft() + QPoint(m_centredMargins.left(), m_centredMargins.top());
+    // The box itself is placed: QWidget::move() would take off the frame as Qt last read it.
+    if (QWindow *handle = windowHandle(); handle && isVisible())
+        handle->setPosition(client);
+    else
+        move(client);
 }
 
 void TForm_MessageBox::showEvent(QShowEvent *event)
