@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
