@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include "BuildSettings.h"
 
@@ -26,6 +28,11 @@ void InitialiseApplication()
     QApplication::setOrganizationName(QStringLiteral("Quornel"));
     QApplication::setApplicationDisplayName(AppTitle);
     QApplication::setDesktopFileName(QStringLiteral("QuornelDemo"));
+    // Qt's own dialogs keep their state (the file dialog's history) in a settings file: it goes
+    // with the program's other data, not among the user's own settings.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, data);
 
     QIcon icon;
     for (int size : {16, 32, 48, 64, 72})

@@ -13,6 +13,9 @@ int RunProgram(char *programName, const TForm_Main::Settings &settings)
     InitialiseApplication();
 
     TForm_Main Form_Main(settings);
+    // Ends every loop at once, also those of dialogs still open (the main window has closed
+    // them): OK always ends the program.
+    QObject::connect(&Form_Main, &TForm_Main::closed, &app, [] { QCoreApplication::exit(0); });
     Form_Main.showMaximized();
     return app.exec();
 }

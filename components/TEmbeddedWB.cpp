@@ -7,6 +7,7 @@
 #include "TBrowserBehaviour.h"
 #include "TBrowserProfile.h"
 #include "TForm_Popup.h"
+#include "TPageHold.h"
 #include "TWebPage.h"
 
 TEmbeddedWB::TEmbeddedWB(QWidget *parent)
@@ -40,6 +41,8 @@ void TEmbeddedWB::Navigate2(const QUrl &url)
 
 QWebEngineView *TEmbeddedWB::createWindow(QWebEnginePage::WebWindowType type)
 {
+    if (TPageHold::active())
+        return nullptr;
     QWebEngineView *view = TForm_Popup::open(m_profile, type, this);
     // A popup's browser is hosted like this one.
     if (auto *browser = qobject_cast<TEmbeddedWB *>(view))

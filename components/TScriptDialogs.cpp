@@ -1,9 +1,13 @@
 #include "TScriptDialogs.h"
 
 #include <QCoreApplication>
-#include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include "PageDialog.h"
+#include "ProcessState.h"
+#include "TPageHold.h"
 
 namespace {
 
@@ -23,6 +27,18 @@ TScriptDialogs::TScriptDialogs(QWebEnginePage *page)
     , m_page(page)
 {
     connect(page, &QWebEnginePage::urlChanged, this, &TScriptDialogs::onUrlChanged);
+    // A page whose renderer died waits for nothing: its question goes at once, so that the page
+    // can be reloaded. The engine tells of the death only once the question is answered, so the
+    // renderer is also watched while a question is open.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (m_dialog)
+            m_dialog->reject();
+    });
+    m_rendererWatch.setInterval(RendererWatchMs);
+    connect(&m_rendererWatch, &QTimer::timeout, this, [this] {
+        if (m_dialog && ProcessHasEnded(m_rendererPid))
+            m_dialog->reject();
+    });
 }
 
 void TScriptDialogs::alert(const QUrl &origin, const QString &message)
@@ -49,23 +65,21 @@ bool TScriptDialogs::ask(TScriptDialog::Kind kind, const QUrl &origin, const QSt
     // The quiet answer: what a page gets when nobody is asked. Leaving is never blocked.
     const bool quietAnswer = kind == TScriptDialog::Alert || kind == TScriptDialog::LeavePage;
     const QString key = originKey(origin);
-    if (m_mode == Silent || m_open || m_suppressed.contains(key))
+    if (m_mode == Silent || m_dialog || m_suppressed.contains(key) || TPageHold::active())
         return quietAnswer;
 
-    QWidget *window = nullptr;
-    if (QWebEngineView *view = QWebEngineView::forPage(m_page))
-        window = view->window();
-
-    QPointer<TScriptDialog> dialog = new TScriptDialog(kind, window);
-    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QWebEngineView *view = QWebEngineView::forPage(m_page);
+    QPointer<TScriptDialog> dialog = new TScriptDialog(kind, view ? view->window() : nullptr);
+    m_dialog = dialog;
     dialog->setMessage(message);
     dialog->setPromptText(defaultText);
     dialog->offerSuppression(m_sinceLastClosed.isValid() && m_lastOrigin == key
                              && m_sinceLastClosed.elapsed() < LoopIntervalMs);
 
-    m_open = true;
-    const int answer = dialog->exec();
-    m_open = false;
+    m_rendererPid = m_page->renderProcessPid();
+    m_rendererWatch.start();
+    const int answer = RunPageDialog(dialog, view);
+    m_rendererWatch.stop();
     // The window may have taken the dialog with it while it was open.
     if (!dialog)
         return quietAnswer;

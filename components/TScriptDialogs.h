@@ -2,8 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include "TScriptDialog.h"
@@ -22,11 +24,13 @@ class TScriptDialogs final : public QObject
 public:
     enum Mode {
         EngineDialogs,      // the engine's own boxes
-        ApplicationDialogs, // TScriptDialog, modal to the page's window
+        ApplicationDialogs, // TScriptDialog over the page's window; only the page waits
         Silent,             // nothing is shown; every question gets its quiet answer
     };
 
     static constexpr int LoopIntervalMs = 3000;
+    // How often the page's renderer is checked on while its question is open.
+    static constexpr int RendererWatchMs = 250;
 
     explicit TScriptDialogs(QWebEnginePage *page);
 
@@ -52,7 +56,9 @@ private:
 
     QWebEnginePage *m_page;
     Mode m_mode = EngineDialogs;
-    bool m_open = false;
+    QPointer<TScriptDialog> m_dialog; // the one open now
+    QTimer m_rendererWatch;
+    qint64 m_rendererPid = 0;
     QElapsedTimer m_sinceLastClosed;
     QString m_lastOrigin;
     QString m_pageOrigin;

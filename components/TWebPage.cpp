@@ -1,7 +1,13 @@
 #include "TWebPage.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QWebEngineCertificateError>
+#include <QWebEngineView>
 
+#include "PageDialog.h"
+#include "TPageHold.h"
 #include "TScriptDialogs.h"
 
 TWebPage::TWebPage(QWebEngineProfile *profile, QObject *parent)
@@ -51,4 +57,48 @@ bool TWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, 
     if (!m_scriptDialogs->handles())
         return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
     return m_scriptDialogs->prompt(securityOrigin, msg, defaultValue, result);
+}
+
+QStringList TWebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                                  const QStringList &acceptedMimeTypes)
+{
+    if (TPageHold::active())
+        return {};
+    QWebEngineView *view = QWebEngineView::forPage(this);
+    QFileDialog dialog(view ? view->window() : nullptr);
+    dialog.setObjectName(QStringLiteral("FileDialog_Page"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    switch (mode) {
+    case FileSelectOpen:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileSelectOpenMultiple:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case FileSelectUploadFolder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    case FileSelectSave:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        break;
+    }
+    // The page's own types (".csv", "image/*") narrow the list; the user can always see all files.
+    QStringList patterns;
+    const QMimeDatabase mimes;
+    for (const QString &type : acceptedMimeTypes) {
+        if (type.startsWith(u'.'))
+            patterns.append(u'*' + type);
+        else if (const QMimeType mime = mimes.mimeTypeForName(type); mime.isValid())
+            patterns.append(mime.globPatterns());
+    }
+    if (!patterns.isEmpty())
+        dialog.setNameFilters({patterns.join(u' '), QStringLiteral("所有文件 (*)")});
+    if (!oldFiles.isEmpty())
+        dialog.selectFile(oldFiles.constFirst());
+
+    if (RunPageDialog(&dialog, view) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }

@@ -31,13 +31,12 @@
 
 namespace {
 
-// What the window manager shows for a window: its title, icon and modality.
+// What the window manager shows for a window: its title, icon and the window it belongs to.
 struct WindowLook
 {
     QString title;        // _NET_WM_NAME
     QImage icon16;        // the 16x16 entry of _NET_WM_ICON
     QString transientFor; // WM_TRANSIENT_FOR, as a decimal window id
-    bool modal = false;   // _NET_WM_STATE_MODAL
 };
 
 WindowLook lookOf(const QWidget *window)
@@ -73,9 +72,6 @@ WindowLook lookOf(const QWidget *window)
     const QString hex = QRegularExpression(QStringLiteral("# (0x[0-9a-f]+)")).match(transient).captured(1);
     if (!hex.isEmpty())
         look.transientFor = QString::number(hex.mid(2).toULongLong(nullptr, 16));
-
-    look.modal = DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")})
-                     .contains(QLatin1String("_NET_WM_STATE_MODAL"));
     return look;
 }
 
@@ -314,13 +310,16 @@ void TestBrowserHost::scriptDialogs()
         QString text;
         QString promptText;
         bool promptShown = false;
-        Qt::WindowModality modality = Qt::NonModal;
+        bool pageTookInput = true;
+        bool windowBlocked = true;
         QWidget *parentWindow = nullptr;
     } seen;
     m_driver.answer({[&](QDialog *d) {
         seen.className = QString::fromLatin1(d->metaObject()->className());
         seen.look = lookOf(d);
-        seen.modality = d->windowModality();
+        // Only the page waits: the window's caption (and so its close) keeps working.
+        seen.pageTookInput = m_form->WebBrowser()->isEnabled();
+        seen.windowBlocked = QApplication::activeModalWidget() != nullptr;
         seen.parentWindow = d->parentWidget() ? d->parentWidget()->window() : nullptr;
         if (auto *label = d->findChild<QLabel *>(QStringLiteral("Label_Message")))
             seen.text = label->text();
@@ -340,8 +339,9 @@ void TestBrowserHost::scriptDialogs()
     QCOMPARE(seen.look.title, AppTitle);
     QCOMPARE(seen.look.icon16, appIcon16());
     QCOMPARE(seen.look.transientFor, DesktopTools::windowId(m_form.get()));
-    QVERIFY(seen.look.modal);
-    QCOMPARE(seen.modality, Qt::WindowModal);
+    QVERIFY(!seen.pageTookInput);
+    QVERIFY(!seen.windowBlocked);
+    QVERIFY(m_form->WebBrowser()->isEnabled());
     QCOMPARE(seen.parentWindow, m_form.get());
     QCOMPARE(seen.text, message);
     QCOMPARE(seen.promptShown, !promptDefault.isEmpty());
@@ -378,8 +378,10 @@ void TestBrowserHost::leavePageQuestion()
 
     WindowLook look;
     QString text;
+    bool pageTookInput = true;
     m_driver.answer({[&](QDialog *d) {
         look = lookOf(d);
+        pageTookInput = m_form->WebBrowser()->isEnabled();
         if (auto *label = d->findChild<QLabel *>(QStringLiteral("Label_Message")))
             text = label->text();
         DesktopTools::key(keys);
@@ -389,7 +391,7 @@ void TestBrowserHost::leavePageQuestion()
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     QCOMPARE(look.title, AppTitle);
     QCOMPARE(look.icon16, appIcon16());
-    QVERIFY(look.modal);
+    QVERIFY(!pageTookInput);
     QVERIFY2(text.contains(QStringLiteral("离开")), qPrintable(text));
     if (left) {
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 15000);

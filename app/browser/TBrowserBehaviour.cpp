@@ -20,6 +20,6 @@ TBrowserBehaviour::TBrowserBehaviour(QWebEngineView *view)
     // The engine waits for the answer inside this call, so the question is asked right here.
     connect(view->page(), &QWebEnginePage::authenticationRequired, view,
             [view](const QUrl &url, QAuthenticator *authenticator) {
-                TForm_SignIn::Ask(view->window(), url, authenticator);
+                TForm_SignIn::Ask(view, url, authenticator);
             });
 }

@@ -24,7 +24,9 @@ TBrowserProfile::TBrowserProfile(QObject *parent)
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // The popup blocker: a page opens a window only in answer to the user (a click, a key), never
+    // from a timer or on loading.
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
 }

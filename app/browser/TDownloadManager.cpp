@@ -2,13 +2,45 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
+#include "PageDialog.h"
+#include "SafeFileName.h"
 #include "TForm_Downloads.h"
+#include "TPageHold.h"
+
+namespace {
+
+// A name for the file while it is written that nothing else uses.
+QString freePartialName(const QString &target)
+{
+    QString partial = target + TDownloadManager::PartialSuffix;
+    for (int n = 1; QFileInfo::exists(partial); ++n)
+        partial = target + QStringLiteral(".%1").arg(n) + TDownloadManager::PartialSuffix;
+    return partial;
+}
+
+// "name (1).ext": a file that turned up under the target meanwhile is not the user's to lose.
+QString freeName(const QString &target)
+{
+    const QFileInfo info(target);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate
+            = info.dir().filePath(info.completeBaseName() + QStringLiteral(" (%1)").arg(n) + suffix);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+} // namespace
 
 TDownloadManager::TDownloadManager(QWebEngineProfile *profile)
     : QObject(profile)
@@ -16,29 +48,42 @@ TDownloadManager::TDownloadManager(QWebEngineProfile *profile)
     connect(profile, &QWebEngineProfile::downloadRequested, this, &TDownloadManager::downloadRequested);
 }
 
-TDownloadManager::~TDownloadManager() = default;
+TDownloadManager::~TDownloadManager()
+{
+    shutDown();
+}
+
+QString TDownloadManager::startFolder() const
+{
+    if (!m_lastFolder.isEmpty())
+        return m_lastFolder;
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return downloads.isEmpty() ? QDir::homePath() : downloads;
+}
 
 void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
 {
     // The engine hands a resumed download over again (same id): it goes where the user said.
     if (const auto known = m_targets.constFind(download->id()); known != m_targets.cend()) {
-        if (known->isEmpty()) {
+        if (known->path.isEmpty()) {
             download->cancel();
             return;
         }
         save(download, *known);
         return;
     }
-    // One question at a time; a download arriving meanwhile is refused rather than stacked.
-    if (m_asking) {
+    // One question at a time, and none over the exit question: a download arriving meanwhile
+    // is refused rather than stacked.
+    if (m_asking || TPageHold::active()) {
         download->cancel();
         return;
     }
-    QDir().mkpath(download->downloadDirectory());
-    const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
 
-    auto dialog = std::make_unique<QFileDialog>(QApplication::activeWindow(), QStringLiteral("另存为"),
-                                                suggested);
+    QWebEngineView *view = QWebEngineView::forPage(download->page());
+    const QString folder = startFolder();
+    const QString suggested = QDir(folder).filePath(SafeFileName(download->downloadFileName()));
+    auto dialog = std::make_unique<QFileDialog>(view ? view->window() : QApplication::activeWindow(),
+                                                QStringLiteral("另存为"), folder);
     dialog->setObjectName(QStringLiteral("SaveDialog_Download"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -48,29 +93,91 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
 
     QPointer<QWebEngineDownloadRequest> guard(download);
     m_asking = true;
-    Q_EMIT saveDialogShown(dialog.get());
-    const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    const bool accepted = RunPageDialog(dialog.get(), view) == QDialog::Accepted
+        && !dialog->selectedFiles().isEmpty();
     m_asking = false;
     if (!guard)
         return;
     if (!accepted) {
-        m_targets.insert(download->id(), QString());
+        m_targets.insert(download->id(), Target());
         download->cancel();
         return;
     }
-    const QString target = dialog->selectedFiles().constFirst();
+    Target target;
+    target.path = QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath();
+    // The dialog asked before it let an existing file be chosen.
+    target.mayReplace = QFileInfo::exists(target.path);
+    // Only now, and only the folder the user saved into.
+    const QString into = QFileInfo(target.path).absolutePath();
+    if (!QDir().mkpath(into)) {
+        m_targets.insert(download->id(), Target());
+        download->cancel();
+        return;
+    }
+    m_lastFolder = into;
+    target.partial = freePartialName(target.path);
     m_targets.insert(download->id(), target);
     save(download, target);
 }
 
-void TDownloadManager::save(QWebEngineDownloadRequest *download, const QString &path)
+void TDownloadManager::save(QWebEngineDownloadRequest *download, const Target &target)
 {
-    const QFileInfo target(path);
-    download->setDownloadDirectory(target.absolutePath());
-    download->setDownloadFileName(target.fileName());
+    const QFileInfo partial(target.partial);
+    download->setDownloadDirectory(partial.absolutePath());
+    download->setDownloadFileName(partial.fileName());
     download->accept();
+    m_running.removeAll(nullptr);
+    if (!m_running.contains(download))
+        m_running.append(download);
+    // Once for each request, which the engine may hand over again.
+    if (!download->property("quornelWatched").toBool()) {
+        download->setProperty("quornelWatched", true);
+        connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] { finish(download); });
+    }
 
     if (!m_window)
         m_window = std::make_unique<TForm_Downloads>(nullptr);
-    m_window->add(download);
+    m_window->add(download, target.path);
+}
+
+void TDownloadManager::finish(QWebEngineDownloadRequest *download)
+{
+    if (!download->isFinished())
+        return;
+    m_running.removeAll(download);
+    const Target target = m_targets.value(download->id());
+    if (download->state() != QWebEngineDownloadRequest::DownloadCompleted) {
+        // Half a file is of no use: nothing here resumes a download.
+        QFile::remove(target.partial);
+        return;
+    }
+    QString path = target.path;
+    if (QFileInfo::exists(path) && !target.mayReplace)
+        path = freeName(path);
+    // Replaced only now that the new file is whole.
+    if (QFileInfo::exists(path) && target.mayReplace)
+        QFile::remove(path);
+    if (!QFile::rename(target.partial, path)) {
+        if (m_window)
+            m_window->setSaveFailed(download, target.partial);
+        return;
+    }
+    if (m_window)
+        m_window->setSaved(download, path);
+}
+
+void TDownloadManager::shutDown()
+{
+    for (const QPointer<QWebEngineDownloadRequest> &download : std::as_const(m_running)) {
+        if (!download || download->isFinished())
+            continue;
+        const QString partial = m_targets.value(download->id()).partial;
+        download->cancel();
+        // Not left for the engine, which may not get to it before the program ends.
+        if (!partial.isEmpty())
+            QFile::remove(partial);
+    }
+    m_running.clear();
+    if (m_window)
+        m_window->close();
 }

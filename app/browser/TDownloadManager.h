@@ -2,35 +2,55 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
-class QWidget;
 class TForm_Downloads;
 
 // What the engine hands over as a download: the user picks where it goes in a save dialog,
 // the progress window shows it, and the file is only ever saved, never opened or run.
+// The page has no say in the folder: the question opens in the user's download folder, or in
+// the folder the user saved into last in this run, offering the page's name made safe. The file
+// is written under a partial name beside its target and takes its name only once complete, so
+// a failed or cancelled download never leaves half a file under that name, nor destroys the
+// file it was to replace.
 class TDownloadManager final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TDownloadManager)
 
 public:
+    static inline const QString PartialSuffix = QStringLiteral(".part");
+
     explicit TDownloadManager(QWebEngineProfile *profile);
     ~TDownloadManager() override;
 
     TForm_Downloads *progressWindow() const { return m_window.get(); }
 
-Q_SIGNALS:
-    // The save dialog is about to be shown (tests answer it as a user would).
-    void saveDialogShown(QWidget *dialog);
+    // Where the next save question opens.
+    QString startFolder() const;
+
+    // The program is ending: downloads still running are cancelled and their partial files
+    // removed; completed ones stay. The progress window closes.
+    void shutDown();
 
 private:
+    struct Target
+    {
+        QString path;         // empty: the user said no
+        QString partial;      // where the engine writes until it is complete
+        bool mayReplace = false; // the user agreed to replace a file already there
+    };
+
     void downloadRequested(QWebEngineDownloadRequest *download);
-    void save(QWebEngineDownloadRequest *download, const QString &path);
+    void save(QWebEngineDownloadRequest *download, const Target &target);
+    void finish(QWebEngineDownloadRequest *download);
 
     std::unique_ptr<TForm_Downloads> m_window;
-    QHash<quint32, QString> m_targets; // by download id; empty: the user said no
+    QHash<quint32, Target> m_targets; // by download id
+    QList<QPointer<QWebEngineDownloadRequest>> m_running;
+    QString m_lastFolder;
     bool m_asking = false;
 };

@@ -1,6 +1,7 @@
 #include "TForm_Downloads.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -32,7 +33,7 @@ TForm_Downloads::TForm_Downloads(QWidget *parent)
     resize(480, 120);
 }
 
-void TForm_Downloads::add(QWebEngineDownloadRequest *download)
+void TForm_Downloads::add(QWebEngineDownloadRequest *download, const QString &target)
 {
     // A resumed download replaces its row.
     for (QWidget *old : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -43,7 +44,8 @@ void TForm_Downloads::add(QWebEngineDownloadRequest *download)
     auto *row = new QWidget(this);
     row->setProperty("downloadId", download->id());
     row->setProperty("download", QVariant::fromValue(static_cast<QObject *>(download)));
-    auto *name = new QLabel(download->downloadFileName(), row);
+    auto *name = new QLabel(QFileInfo(target).fileName(), row);
+    name->setTextFormat(Qt::PlainText);
     auto *bar = new QProgressBar(row);
     auto *state = new QLabel(row);
     state->setObjectName(QStringLiteral("Label_State"));
@@ -70,10 +72,9 @@ void TForm_Downloads::add(QWebEngineDownloadRequest *download)
                                      : sizeText(received));
             break;
         case QWebEngineDownloadRequest::DownloadCompleted:
+            // The text follows once the file has its name (setSaved).
             bar->setRange(0, 100);
             bar->setValue(100);
-            state->setText(QStringLiteral("已保存到 ")
-                           + QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
             cancel->hide();
             break;
         case QWebEngineDownloadRequest::DownloadCancelled:
@@ -102,11 +103,33 @@ void TForm_Downloads::add(QWebEngineDownloadRequest *download)
     raise();
 }
 
-QString TForm_Downloads::stateText(const QWebEngineDownloadRequest *download) const
+void TForm_Downloads::setSaved(const QWebEngineDownloadRequest *download, const QString &path)
+{
+    if (QLabel *state = stateLabel(download))
+        state->setText(QStringLiteral("已保存到 ") + QDir::toNativeSeparators(path));
+}
+
+void TForm_Downloads::setSaveFailed(const QWebEngineDownloadRequest *download, const QString &partial)
+{
+    QLabel *state = stateLabel(download);
+    if (!state)
+        return;
+    state->setStyleSheet(QStringLiteral("color: #b00000;"));
+    state->setText(QStringLiteral("无法以所选名称保存，文件已保存为 ") + QDir::toNativeSeparators(partial));
+    show();
+    raise();
+}
+
+QLabel *TForm_Downloads::stateLabel(const QWebEngineDownloadRequest *download) const
 {
     for (QWidget *row : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (row->property("download").value<QObject *>() == download)
-            if (auto *state = row->findChild<QLabel *>(QStringLiteral("Label_State")))
-                return state->text();
-    return {};
+            return row->findChild<QLabel *>(QStringLiteral("Label_State"));
+    return nullptr;
+}
+
+QString TForm_Downloads::stateText(const QWebEngineDownloadRequest *download) const
+{
+    const QLabel *state = stateLabel(download);
+    return state ? state->text() : QString();
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QVBoxLayout;
 class QWebEngineDownloadRequest;
 
@@ -14,12 +15,18 @@ class TForm_Downloads final : public QDialog
 public:
     explicit TForm_Downloads(QWidget *parent = nullptr);
 
-    // Precondition: the download has been accepted.
-    void add(QWebEngineDownloadRequest *download);
+    // Precondition: the download has been accepted; it is to be saved as `target`.
+    void add(QWebEngineDownloadRequest *download, const QString &target);
+    // The download is complete and has its name.
+    void setSaved(const QWebEngineDownloadRequest *download, const QString &path);
+    // Complete, but it could not be given its name: it is still there under `partial`.
+    void setSaveFailed(const QWebEngineDownloadRequest *download, const QString &partial);
 
     // The text of the row of `download` (its state, or why it failed).
     QString stateText(const QWebEngineDownloadRequest *download) const;
 
 private:
+    QLabel *stateLabel(const QWebEngineDownloadRequest *download) const;
+
     QVBoxLayout *m_rows = nullptr;
 };

@@ -10,6 +10,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "PageDialog.h"
+#include "TPageHold.h"
+
 TForm_SignIn::TForm_SignIn(QWidget *parent)
     : QDialog(parent)
     , m_message(new QLabel(this))
@@ -41,9 +44,13 @@ TForm_SignIn::TForm_SignIn(QWidget *parent)
     setMinimumWidth(360);
 }
 
-void TForm_SignIn::Ask(QWidget *parent, const QUrl &url, QAuthenticator *authenticator)
+void TForm_SignIn::Ask(QWidget *page, const QUrl &url, QAuthenticator *authenticator)
 {
-    auto dialog = std::make_unique<TForm_SignIn>(parent);
+    if (TPageHold::active()) {
+        *authenticator = QAuthenticator();
+        return;
+    }
+    auto dialog = std::make_unique<TForm_SignIn>(page ? page->window() : nullptr);
     // The realm is the server's text: shown as plain text, never as markup.
     const QString realm = authenticator->realm();
     dialog->m_message->setText(realm.isEmpty()
@@ -52,7 +59,7 @@ void TForm_SignIn::Ask(QWidget *parent, const QUrl &url, QAuthenticator *authent
     dialog->m_user->setFocus();
 
     QPointer<TForm_SignIn> guard(dialog.get());
-    const bool ok = dialog->exec() == QDialog::Accepted && guard;
+    const bool ok = RunPageDialog(dialog.get(), page) == QDialog::Accepted && guard;
     if (!guard) {
         dialog.release();
         *authenticator = QAuthenticator();

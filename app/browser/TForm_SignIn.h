@@ -17,8 +17,9 @@ class TForm_SignIn final : public QDialog
 public:
     explicit TForm_SignIn(QWidget *parent = nullptr);
 
-    // Asks for `url`; fills `authenticator`, or makes it null (the engine's answer to Cancel).
-    static void Ask(QWidget *parent, const QUrl &url, QAuthenticator *authenticator);
+    // Asks for `url` over the window of `page`, which waits; fills `authenticator`, or makes it
+    // null (the engine's answer to Cancel).
+    static void Ask(QWidget *page, const QUrl &url, QAuthenticator *authenticator);
 
     QLineEdit *Edit_User() const { return m_user; }
     QLineEdit *Edit_Password() const { return m_password; }

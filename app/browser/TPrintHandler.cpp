@@ -7,7 +7,9 @@
 #include <QScopedValueRollback>
 #include <QWebEngineView>
 
+#include "PageDialog.h"
 #include "TBrowserKeys.h"
+#include "TPageHold.h"
 
 TPrintHandler::TPrintHandler(QWebEngineView *view)
     : QObject(view)
@@ -21,7 +23,7 @@ TPrintHandler::TPrintHandler(QWebEngineView *view)
 void TPrintHandler::showPreview()
 {
     // The preview and the engine's printing both run nested loops: one print at a time.
-    if (m_busy)
+    if (m_busy || TPageHold::active())
         return;
     QScopedValueRollback busy(m_busy, true);
 
@@ -29,8 +31,7 @@ void TPrintHandler::showPreview()
     auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, m_view->window());
     dialog->setObjectName(QStringLiteral("PrintPreview"));
     connect(dialog.get(), &QPrintPreviewDialog::paintRequested, this, &TPrintHandler::printDocument);
-    Q_EMIT previewShown(dialog.get());
-    dialog->exec();
+    RunPageDialog(dialog.get(), m_view);
 }
 
 bool TPrintHandler::printDocument(QPrinter *printer)

@@ -20,10 +20,6 @@ public:
     // Renders the page into `printer`; returns when the engine has finished.
     bool printDocument(QPrinter *printer);
 
-Q_SIGNALS:
-    // The preview is about to be shown (tests drive it as a user would).
-    void previewShown(QWidget *dialog);
-
 private:
     QWebEngineView *m_view = nullptr;
     bool m_busy = false;

@@ -1,14 +1,17 @@
 #include "Main_Frm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QSessionManager>
 
 #include "AppInfo.h"
 #include "BuildSettings.h"
 #include "FormatDateTime.h"
+#include "TBrowserProfile.h"
+#include "TDownloadManager.h"
 #include "TEmbeddedWB.h"
+#include "TPageHold.h"
 #include "TSkinData.h"
 #include "TStatusBar.h"
 #include "Unit_MessageBox.h"
@@ -105,12 +108,35 @@ void TForm_Main::scheduleNextTick(const QDateTime &now)
     m_timer->setInterval(1000 - intoSecond + TickPhaseMs);
 }
 
+bool TForm_Main::askToClose()
+{
+    // Whatever the pages do meanwhile, nothing of theirs comes up over the question.
+    TPageHold hold;
+    bool CanClose = true;
+    FormCloseQuery(this, CanClose);
+    return CanClose;
+}
+
 void TForm_Main::closeEvent(QCloseEvent *event)
 {
-    bool CanClose = true;
     if (!m_exitConfirmed)
-        FormCloseQuery(this, CanClose);
-    event->setAccepted(CanClose);
+        m_exitConfirmed = askToClose();
+    event->setAccepted(m_exitConfirmed);
+    if (!m_exitConfirmed)
+        return;
+    closeEverythingElse();
+    Q_EMIT closed();
+}
+
+void TForm_Main::closeEverythingElse()
+{
+    m_closingHold = std::make_unique<TPageHold>();
+    ui->WebBrowser->browserProfile()->downloads()->shutDown();
+    // Popups, the downloads window and every dialog still open: a dialog a page waits on ends as
+    // cancelled.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            window->close();
 }
 
 void TForm_Main::commitData(QSessionManager &manager)
@@ -120,8 +146,7 @@ void TForm_Main::commitData(QSessionManager &manager)
     // Without leave to interact nothing can be asked; the program has nothing of its own to save.
     if (!manager.allowsInteraction())
         return;
-    bool CanClose = true;
-    FormCloseQuery(this, CanClose);
+    const bool CanClose = askToClose();
     manager.release();
     if (CanClose)
         m_exitConfirmed = true;

@@ -11,6 +11,7 @@ class TForm_Main;
 class QDateTime;
 class QSessionManager;
 class TEmbeddedWB;
+class TPageHold;
 class TSkinData;
 class TStatusBar;
 
@@ -48,6 +49,10 @@ public:
 
     static QString ContactLine(const QString &email, const QString &qq, const QString &phone);
 
+Q_SIGNALS:
+    // The user confirmed the exit and the window has closed: the program ends now.
+    void closed();
+
 protected:
     void FormCreate();
     void FormCloseQuery(QObject *Sender, bool &CanClose);
@@ -58,12 +63,16 @@ protected:
 
 private:
     void commitData(QSessionManager &manager);
+    bool askToClose();
+    void closeEverythingElse();
     void scheduleNextTick(const QDateTime &now);
 
     std::unique_ptr<Ui::TForm_Main> ui;
     Settings m_settings;
     TSkinData *m_skinData = nullptr;
     QTimer *m_timer = nullptr;
+    // From the confirmed exit on, what the pages still raise is answered as refused.
+    std::unique_ptr<TPageHold> m_closingHold;
     bool m_restoredOnce = false;
     bool m_exitConfirmed = false;
 };

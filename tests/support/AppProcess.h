@@ -21,6 +21,8 @@ public:
     bool start(const QUrl &startUrl, int uid = -1);
 
     qint64 pid() const { return m_process.processId(); }
+    // The private HOME the program runs with (its runtime folder is inside it).
+    QString home() const { return m_home; }
     QProcess &process() { return m_process; }
 
     // Visible top-level X windows of the process, as `xdotool search --pid` lists them (oldest first).

@@ -161,6 +161,7 @@ void LoopbackServer::answer(QTcpSocket *socket, const Request &request)
             return;
         case Behaviour::Answer:
         case Behaviour::ResetMidway:
+        case Behaviour::StallMidway:
             break;
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
@@ -174,6 +175,10 @@ void LoopbackServer::answer(QTcpSocket *socket, const Request &request)
             socket->write(head + response.body.left(response.body.size() / 2));
             socket->flush();
             socket->abort();
+            return;
+        }
+        if (response.behaviour == Behaviour::StallMidway) {
+            socket->write(head + response.body.left(response.body.size() / 2));
             return;
         }
         socket->write(head + response.body);

@@ -30,6 +30,7 @@ public:
         Answer,         // send the response
         Silent,         // read the request, never answer
         ResetMidway,    // send half the response, then abort the connection
+        StallMidway,    // send half the response, then nothing more
         Garbage,        // send bytes that are not HTTP
     };
 

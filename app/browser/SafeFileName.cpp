@@ -1,0 +1,78 @@
+#include "SafeFileName.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+bool isForbidden(QChar c)
+{
+    const char16_t u = c.unicode();
+    // C0 and C1 controls, DEL, and what Windows does not allow in a name (':' would name a stream).
+    if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+        return true;
+    return QStringView(u"<>:\"|?*").contains(c);
+}
+
+// Device names Windows reserves, with or without an extension ("nul.txt" is the device too).
+bool isReservedOnWindows(const QString &name)
+{
+    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9¹²³]|LPT[1-9¹²³]|CONIN\\$|CONOUT\\$)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString stem = name.section(QLatin1Char('.'), 0, 0);
+    while (stem.endsWith(QLatin1Char(' ')))
+        stem.chop(1);
+    return reserved.match(stem).hasMatch();
+}
+
+QString trimmed(QString name)
+{
+    int start = 0;
+    while (start < name.size() && (name.at(start) == QLatin1Char('.') || name.at(start).isSpace()))
+        ++start;
+    name.remove(0, start);
+    while (!name.isEmpty() && (name.endsWith(QLatin1Char('.')) || name.back().isSpace()))
+        name.chop(1);
+    return name;
+}
+
+// Drops whole characters (never half a surrogate pair) from the end of `text` until it fits.
+QString cutToBytes(const QString &text, int maxBytes)
+{
+    QString result = text;
+    while (!result.isEmpty() && result.toUtf8().size() > maxBytes) {
+        result.chop(1);
+        if (!result.isEmpty() && result.back().isHighSurrogate())
+            result.chop(1);
+    }
+    return result;
+}
+
+} // namespace
+
+QString SafeFileName(const QString &offered)
+{
+    // Only what follows the last separator of either kind: no folder is ever taken from the page.
+    QString name = offered.split(QRegularExpression(QStringLiteral("[/\\\\]"))).constLast();
+
+    QString clean;
+    clean.reserve(name.size());
+    for (const QChar c : std::as_const(name))
+        if (!isForbidden(c))
+            clean.append(c);
+    name = trimmed(clean);
+
+    if (isReservedOnWindows(name))
+        name.prepend(QLatin1Char('_'));
+
+    if (name.toUtf8().size() > SafeFileNameMaxBytes) {
+        // Keep the extension when it is a real one (short, after a non-empty stem).
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+        const QString stem = name.left(name.size() - extension.size());
+        name = trimmed(cutToBytes(stem, SafeFileNameMaxBytes - int(extension.toUtf8().size()))) + extension;
+        name = trimmed(name);
+    }
+
+    return name.isEmpty() ? SafeFileNameFallback : name;
+}

@@ -1,0 +1,57 @@
+#include "PageDialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QPointer>
+
+namespace {
+
+// A page can wait on more than one dialog (a save question and an alert): it stays disabled
+// until the last of them is answered.
+const char WaitingDialogs[] = "quornelWaitingDialogs";
+
+void holdPage(QWidget *page)
+{
+    const int waiting = page->property(WaitingDialogs).toInt();
+    if (waiting == 0)
+        page->setProperty("quornelHadFocus", page == QApplication::focusWidget()
+                                                 || page->isAncestorOf(QApplication::focusWidget()));
+    page->setProperty(WaitingDialogs, waiting + 1);
+    page->setEnabled(false);
+}
+
+void releasePage(QWidget *page)
+{
+    const int waiting = page->property(WaitingDialogs).toInt() - 1;
+    page->setProperty(WaitingDialogs, qMax(0, waiting));
+    if (waiting > 0)
+        return;
+    page->setEnabled(true);
+    if (page->property("quornelHadFocus").toBool() && page->window()->isActiveWindow())
+        page->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+int RunPageDialog(QDialog *dialog, QWidget *page)
+{
+    QPointer<QDialog> answered(dialog);
+    QPointer<QWidget> waiting(page);
+    if (page)
+        holdPage(page);
+
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setResult(QDialog::Rejected);
+    QEventLoop loop;
+    QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+
+    if (waiting)
+        releasePage(waiting);
+    return answered ? answered->result() : int(QDialog::Rejected);
+}

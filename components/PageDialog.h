@@ -1,0 +1,11 @@
+#pragma once
+
+class QDialog;
+class QWidget;
+
+// Shows `dialog` and waits for its answer, as QDialog::exec() does, but without making it modal:
+// the window behind it keeps its caption, so it can still be moved, minimised and closed (the
+// exit question then asks) while the page waits. Only `page`, the view that is waiting, takes
+// no input until the answer is in. Returns the dialog's result; Rejected when the dialog went
+// away unanswered (closed with the program, or deleted).
+int RunPageDialog(QDialog *dialog, QWidget *page);

@@ -1,0 +1,416 @@
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QPrintPreviewDialog>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWebEngineDownloadRequest>
+
+#include <signal.h>
+
+#include "BrowserFixture.h"
+#include "DesktopTools.h"
+#include "LoopbackServer.h"
+#include "PromptDriver.h"
+#include "TBrowserProfile.h"
+#include "TDownloadManager.h"
+#include "TEmbeddedWB.h"
+#include "TForm_Downloads.h"
+#include "TForm_Popup.h"
+#include "TForm_SignIn.h"
+#include "TRzBitBtn.h"
+#include "TScriptDialog.h"
+#include "TestMain.h"
+#include "Unit_MessageBox.h"
+
+namespace {
+
+// Steps run from a timer, so they go on inside whatever dialog loop the program is waiting in:
+// each step waits for its condition, then acts once.
+class StepDriver final : public QObject
+{
+public:
+    struct Step
+    {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    explicit StepDriver(QList<Step> steps)
+        : m_steps(std::move(steps))
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_steps.isEmpty()) {
+                m_timer.stop();
+                return;
+            }
+            if (!m_steps.constFirst().ready())
+                return;
+            const Step step = m_steps.takeFirst();
+            if (step.act)
+                step.act();
+        });
+        m_timer.start();
+    }
+    bool done() const { return m_steps.isEmpty(); }
+    qsizetype left() const { return m_steps.size(); }
+
+private:
+    QTimer m_timer;
+    QList<Step> m_steps;
+};
+
+QList<QWidget *> visibleWindows(const QMetaObject &type)
+{
+    QList<QWidget *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->metaObject()->inherits(&type))
+            found.append(w);
+    return found;
+}
+
+bool questionUp()
+{
+    return Form_MessageBox && Form_MessageBox->isVisible() && Form_MessageBox->isActiveWindow()
+        && QApplication::focusWidget() == static_cast<QWidget *>(Form_MessageBox->RzBitBtn_Cancel());
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+// Pages that try to take the user's files or the user's control of the program.
+class TestHostilePages final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void downloadStaysInTheDownloadFolder_data();
+    void downloadStaysInTheDownloadFolder();
+    void closeReachesTheQuestion_data();
+    void closeReachesTheQuestion();
+    void nothingCoversTheQuestion();
+    void popupsNeedTheUser();
+    void crashEndsThePageDialog();
+
+private:
+    std::unique_ptr<TForm_Main> open(const QByteArray &path);
+
+    LoopbackServer m_server;
+    QByteArray m_payload;
+    QString m_downloads;
+};
+
+void TestHostilePages::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    m_downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QVERIFY(m_downloads.startsWith(qEnvironmentVariable("HOME")));
+    m_payload = "#!/bin/sh\necho owned\n";
+
+    const QByteArray cover = "style='position:fixed;inset:0;width:100%;height:100%;font-size:40px'";
+    auto attachment = [this](const QByteArray &name) {
+        LoopbackServer::Response r;
+        r.contentType = "application/octet-stream";
+        r.body = m_payload;
+        r.headers = {{"Content-Disposition", "attachment; filename=\"" + name + "\""}};
+        return r;
+    };
+    m_server.route("/files/traversal", attachment("../.config/autostart/x.desktop"));
+    m_server.route("/files/absolute", attachment("/tmp/quornel-hostile/evil.sh"));
+    m_server.route("/files/windows", attachment("..\\\\..\\\\Start Menu\\\\x.bat"));
+    m_server.route("/files/hidden", attachment(".bashrc"));
+    LoopbackServer::Response plain;
+    plain.contentType = "application/octet-stream";
+    plain.body = m_payload;
+    m_server.route("/files/plain", plain);
+    for (const QByteArray &name : {QByteArray("traversal"), QByteArray("absolute"), QByteArray("windows"),
+                                   QByteArray("hidden")})
+        m_server.route("/get/" + name, "<!doctype html><a " + cover + " href='/files/" + name + "'>download</a>");
+    m_server.route("/get/attribute", "<!doctype html><a " + cover
+                                         + " download='../../x.sh' href='/files/plain'>download</a>");
+
+    // Questions that come back as soon as they are answered.
+    for (const QByteArray &kind : {QByteArray("alert"), QByteArray("confirm"), QByteArray("prompt")})
+        m_server.route("/loop/" + kind, "<!doctype html><title>loop</title><script>window.start = function () {"
+                                        " setTimeout(function () { for (;;) " + kind + "('又来了'); }, 0); };</script>");
+    m_server.route("/save", "<!doctype html><title>save</title><script>window.start = function () {"
+                            " location.href = '/files/plain'; };</script>");
+    LoopbackServer::Response auth;
+    auth.status = 401;
+    auth.body = "<!doctype html><title>401</title>";
+    auth.headers = {{"WWW-Authenticate", "Basic realm=\"仪器\""}};
+    m_server.route("/auth", auth);
+    m_server.route("/signin", "<!doctype html><title>signin</title><script>window.start = function () {"
+                              " location.href = '/auth'; };</script>");
+    m_server.route("/plain", "<!doctype html><title>plain</title><p>设备");
+    m_server.route("/opener", "<!doctype html><title>opener</title><button " + cover
+                                  + " onclick=\"window.open('/plain', 'p', 'width=400,height=300')\">open</button>");
+    // Everything at once, from the moment the page is told to start.
+    m_server.route("/pester", "<!doctype html><title>pester</title><script>"
+                              "window.start = function () { setInterval(function () {"
+                              " window.open('/plain'); location.href = '/files/plain'; alert('看我'); }, 200); };"
+                              "</script>");
+    // A hundred windows from a timer, and a link clicked from script: nobody asked for them.
+    m_server.route("/burst", "<!doctype html><title>burst</title>"
+                             "<a id='blank' href='/plain' target='_blank'>blank</a>"
+                             "<button " + cover + " onclick=\"window.open('/plain', 'clicked')\">open</button>"
+                             "<script>var opened = 0; var timer = setInterval(function () {"
+                             " window.open('/plain?' + opened); document.getElementById('blank').click();"
+                             " if (++opened >= 100) clearInterval(timer); }, 5);</script>");
+    m_server.route("/crash", "<!doctype html><title>crash</title><script>"
+                             "window.start = function () { setTimeout(function () { alert('崩溃之前'); }, 0); };"
+                             "</script>");
+}
+
+void TestHostilePages::init()
+{
+    QDir(m_downloads).removeRecursively();
+}
+
+std::unique_ptr<TForm_Main> TestHostilePages::open(const QByteArray &path)
+{
+    return BrowserFixture::openMainWindow(m_server.url(QString::fromLatin1(path)));
+}
+
+void TestHostilePages::downloadStaysInTheDownloadFolder_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("savedAs");    // in the download folder; empty: nothing saved
+    QTest::addColumn<QString>("pageFolder"); // where the page wanted it: never created
+
+    const QString home = qEnvironmentVariable("HOME");
+    QTest::newRow("traversal, Enter") << QByteArray("/get/traversal") << "Return" << "x.desktop"
+                                      << home + "/.config/autostart";
+    QTest::newRow("traversal, Cancel") << QByteArray("/get/traversal") << "Escape" << QString()
+                                       << home + "/.config/autostart";
+    QTest::newRow("absolute path") << QByteArray("/get/absolute") << "Return" << "evil.sh"
+                                   << "/tmp/quornel-hostile";
+    QTest::newRow("windows path") << QByteArray("/get/windows") << "Return" << "x.bat" << home + "/Start Menu";
+    QTest::newRow("hidden file") << QByteArray("/get/hidden") << "Return" << "bashrc" << QString();
+    QTest::newRow("download attribute") << QByteArray("/get/attribute") << "Return" << "x.sh" << home + "/../x.sh";
+}
+
+void TestHostilePages::downloadStaysInTheDownloadFolder()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, key);
+    QFETCH(QString, savedAs);
+    QFETCH(QString, pageFolder);
+
+    auto form = open(page);
+    QVERIFY(form);
+    const QString home = qEnvironmentVariable("HOME");
+    const QStringList before = filesBelow(home);
+
+    QString offered;
+    bool folderExistedWhileAsking = true;
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QFileDialog>(), {[&](QWidget *w) {
+                      offered = static_cast<QFileDialog *>(w)->selectedFiles().value(0);
+                      folderExistedWhileAsking = QFileInfo::exists(m_downloads);
+                      DesktopTools::key(key);
+                  }});
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 15000);
+
+    // Asked in the download folder, under the name made safe; nothing made before the answer.
+    QCOMPARE(QFileInfo(offered).absolutePath(), m_downloads);
+    QVERIFY(!folderExistedWhileAsking);
+    if (!pageFolder.isEmpty())
+        QVERIFY2(!QFileInfo::exists(pageFolder), qPrintable(pageFolder));
+
+    TDownloadManager *downloads = form->WebBrowser()->browserProfile()->downloads();
+    if (savedAs.isEmpty()) {
+        QTest::qWait(500);
+        QVERIFY(!downloads->progressWindow());
+        QVERIFY(!QFileInfo::exists(m_downloads));
+        QCOMPARE(filesBelow(home).size(), before.size());
+        return;
+    }
+    const QString target = QDir(m_downloads).filePath(savedAs);
+    QCOMPARE(offered, target);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target), 15000);
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), m_payload);
+    QTRY_VERIFY(downloads->progressWindow()->isVisible());
+    // Nothing else anywhere: only the saved file is new outside the profile.
+    const QString profileData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString profileCache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    for (const QString &file : filesBelow(home)) {
+        const QString path = QDir(home).filePath(file);
+        if (before.contains(file) || path.startsWith(profileData + u'/') || path.startsWith(profileCache + u'/'))
+            continue;
+        QCOMPARE(path, target);
+    }
+}
+
+void TestHostilePages::closeReachesTheQuestion_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("blockerClass"); // the window open when the user closes
+    QTest::addColumn<QString>("start");        // what opens it: a script, keys or a click
+
+    QTest::newRow("alert loop") << QByteArray("/loop/alert") << "TScriptDialog" << "start()";
+    QTest::newRow("confirm loop") << QByteArray("/loop/confirm") << "TScriptDialog" << "start()";
+    QTest::newRow("prompt loop") << QByteArray("/loop/prompt") << "TScriptDialog" << "start()";
+    QTest::newRow("save dialog") << QByteArray("/save") << "QFileDialog" << "start()";
+    QTest::newRow("sign-in") << QByteArray("/signin") << "TForm_SignIn" << "start()";
+    QTest::newRow("print preview") << QByteArray("/plain") << "QPrintPreviewDialog" << "ctrl+p";
+    QTest::newRow("popup") << QByteArray("/opener") << "TForm_Popup" << "click";
+}
+
+// Whatever a page has open, closing the main window asks the exit question; Cancel leaves it
+// all as it was, OK closes it all.
+void TestHostilePages::closeReachesTheQuestion()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, blockerClass);
+    QFETCH(QString, start);
+
+    auto form = open(page);
+    QVERIFY(form);
+    QPointer<QWidget> blocker;
+    auto blockerUp = [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()) == blockerClass) {
+                blocker = w;
+                return true;
+            }
+        return false;
+    };
+
+    QElapsedTimer sinceClose;
+    qint64 firstQuestionMs = -1;
+    bool blockerLeftAfterCancel = false;
+    bool blockerUpDuringQuestion = false;
+    StepDriver steps({
+        {[] { return true; },
+         [&] {
+             if (start == QLatin1String("click"))
+                 DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+             else if (start.endsWith(u')'))
+                 form->WebBrowser()->page()->runJavaScript(start);
+             else
+                 DesktopTools::key(start);
+         }},
+        {blockerUp,
+         [&] {
+             sinceClose.start();
+             DesktopTools::wmClose(form.get());
+         }},
+        {questionUp,
+         [&] {
+             firstQuestionMs = sinceClose.elapsed();
+             blockerUpDuringQuestion = blocker && blocker->isVisible();
+             DesktopTools::key(QStringLiteral("Escape"));
+         }},
+        {[] { return !Form_MessageBox; },
+         [&] {
+             blockerLeftAfterCancel = blocker && blocker->isVisible() && form->isVisible();
+             DesktopTools::wmClose(form.get());
+         }},
+        {questionUp, [] { DesktopTools::key(QStringLiteral("shift+Return")); }},
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(steps.done() && !form->isVisible(), 30000);
+    qInfo("close request -> exit question: %lld ms", firstQuestionMs);
+
+    QVERIFY(firstQuestionMs >= 0);
+    QVERIFY(blockerUpDuringQuestion);
+    QVERIFY(blockerLeftAfterCancel);
+    // OK took everything with it; a page's dialog ended as cancelled.
+    QTRY_VERIFY(!blocker || !blocker->isVisible());
+    QTRY_VERIFY(visibleWindows(QWidget::staticMetaObject).isEmpty());
+}
+
+// While the exit question is open, a page's alerts, windows and downloads do not come up.
+void TestHostilePages::nothingCoversTheQuestion()
+{
+    auto form = open("/pester");
+    QVERIFY(form);
+    QStringList shownOverTheQuestion;
+    QElapsedTimer pestering;
+    StepDriver steps({
+        {[] { return true; }, [&] { DesktopTools::wmClose(form.get()); }},
+        {questionUp,
+         [&] {
+             form->WebBrowser()->page()->runJavaScript(QStringLiteral("start()"));
+             pestering.start();
+         }},
+        {[&] {
+             for (QWidget *w : QApplication::topLevelWidgets())
+                 if (w->isVisible() && w != form.get() && w != Form_MessageBox.data()
+                     && !shownOverTheQuestion.contains(QString::fromLatin1(w->metaObject()->className())))
+                     shownOverTheQuestion.append(QString::fromLatin1(w->metaObject()->className()));
+             return pestering.isValid() && pestering.elapsed() > 2000;
+         },
+         [] { DesktopTools::key(QStringLiteral("shift+Return")); }},
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(steps.done() && !form->isVisible(), 30000);
+    QVERIFY2(shownOverTheQuestion.isEmpty(), qPrintable(shownOverTheQuestion.join(u',')));
+    QVERIFY(!form->WebBrowser()->browserProfile()->downloads()->progressWindow());
+    QTest::qWait(500);
+    QVERIFY(visibleWindows(QWidget::staticMetaObject).isEmpty());
+}
+
+// The popup blocker: windows only in answer to the user.
+void TestHostilePages::popupsNeedTheUser()
+{
+    auto form = open("/burst");
+    QVERIFY(form);
+    QTRY_COMPARE_WITH_TIMEOUT(BrowserFixture::evaluate(form->WebBrowser()->page(), QStringLiteral("opened")).toInt(),
+                              100, 10000);
+    QTest::qWait(500);
+    QCOMPARE(visibleWindows(TForm_Popup::staticMetaObject).size(), 0);
+
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(TForm_Popup::staticMetaObject).size(), 1, 10000);
+    QTest::qWait(500);
+    QCOMPARE(visibleWindows(TForm_Popup::staticMetaObject).size(), 1);
+}
+
+// A renderer that dies takes its page's question with it, and the page comes back.
+void TestHostilePages::crashEndsThePageDialog()
+{
+    auto form = open("/crash");
+    QVERIFY(form);
+    QWebEnginePage *page = form->WebBrowser()->page();
+    QSignalSpy loads(page, &QWebEnginePage::loadFinished);
+    QPointer<QWidget> dialog;
+    bool goneAtOnce = false;
+    StepDriver steps({
+        {[] { return true; }, [&] { page->runJavaScript(QStringLiteral("start()")); }},
+        {[&] {
+             const QList<QWidget *> open = visibleWindows(TScriptDialog::staticMetaObject);
+             dialog = open.value(0);
+             return dialog;
+         },
+         [&] { QCOMPARE(::kill(pid_t(page->renderProcessPid()), SIGKILL), 0); }},
+        {[&] { return !dialog || !dialog->isVisible(); }, [&] { goneAtOnce = loads.isEmpty(); }},
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(steps.done(), 15000);
+    QVERIFY(goneAtOnce);
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
+    QVERIFY(loads.constLast().constFirst().toBool());
+    QCOMPARE(BrowserFixture::evaluate(page, QStringLiteral("document.title")).toString(), QStringLiteral("crash"));
+}
+
+QUORNEL_TEST_MAIN(TestHostilePages)
+#include "tst_hostile_pages.moc"

@@ -1,0 +1,90 @@
+#include <QTest>
+
+#include "SafeFileName.h"
+
+// The name a page or server offers for a download, as the file name it is saved under.
+class TestSafeFileName final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void names_data();
+    void names();
+    void longNamesKeepTheirExtension_data();
+    void longNamesKeepTheirExtension();
+};
+
+void TestSafeFileName::names_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("plain") << "report.xlsx" << "report.xlsx";
+    QTest::newRow("chinese") << "设备清单 2026.xlsx" << "设备清单 2026.xlsx";
+    QTest::newRow("traversal") << "../.config/autostart/x.desktop" << "x.desktop";
+    QTest::newRow("deep traversal") << "../../../../etc/passwd" << "passwd";
+    QTest::newRow("absolute") << "/home/user/.bashrc" << "bashrc";
+    QTest::newRow("windows path") << "C:\\Users\\me\\AppData\\Roaming\\x.bat" << "x.bat";
+    QTest::newRow("windows traversal") << "..\\..\\startup.cmd" << "startup.cmd";
+    QTest::newRow("mixed separators") << "a/b\\c.txt" << "c.txt";
+    QTest::newRow("ends in a separator") << "folder/" << SafeFileNameFallback;
+    QTest::newRow("hidden") << ".profile" << "profile";
+    QTest::newRow("dots only") << "..." << SafeFileNameFallback;
+    QTest::newRow("dot dot") << ".." << SafeFileNameFallback;
+    QTest::newRow("trailing dots and spaces") << "setup.exe. . " << "setup.exe";
+    QTest::newRow("leading spaces") << "   note.txt" << "note.txt";
+    QTest::newRow("control characters") << QStringLiteral("a\u0001b\tc\nd\u007f\u0085.txt") << "abcd.txt";
+    QTest::newRow("nul inside") << QString::fromUtf16(u"evil\u0000.txt", 9) << "evil.txt";
+    QTest::newRow("forbidden on windows") << "a<b>c:d\"e|f?g*.txt" << "abcdefg.txt";
+    QTest::newRow("stream name") << "x.txt:secret" << "x.txtsecret";
+    QTest::newRow("reserved") << "CON" << "_CON";
+    QTest::newRow("reserved any case, with extension") << "nul.txt" << "_nul.txt";
+    QTest::newRow("reserved with two extensions") << "Com1.tar.gz" << "_Com1.tar.gz";
+    QTest::newRow("reserved before a space") << "aux .log" << "_aux .log";
+    QTest::newRow("reserved lpt") << "LPT9" << "_LPT9";
+    QTest::newRow("not reserved") << "COM10.txt" << "COM10.txt";
+    QTest::newRow("not reserved either") << "console.txt" << "console.txt";
+    QTest::newRow("empty") << "" << SafeFileNameFallback;
+    QTest::newRow("spaces only") << "   " << SafeFileNameFallback;
+    QTest::newRow("controls only") << "\u0001\u0002" << SafeFileNameFallback;
+}
+
+void TestSafeFileName::names()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, saved);
+    QCOMPARE(SafeFileName(offered), saved);
+}
+
+void TestSafeFileName::longNamesKeepTheirExtension_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("extension");
+
+    QTest::newRow("ascii") << QString(400, u'a') + ".pdf" << ".pdf";
+    // Three bytes each in UTF-8: 255 bytes hold 85 of them.
+    QTest::newRow("cjk") << QString(200, QChar(0x8bbe)) + ".xlsx" << ".xlsx";
+    // Four bytes each, two UTF-16 units: never cut in half.
+    QTest::newRow("outside the basic plane") << QString::fromUtf8(QByteArray(100, 'x')).replace(u'x', QString::fromUtf8("\xF0\x9F\x98\x80")) + ".txt" << ".txt";
+    QTest::newRow("no extension") << QString(300, QChar(0x6587)) << "";
+    QTest::newRow("too long an extension is not one") << "a." + QString(300, u'b') << "";
+}
+
+void TestSafeFileName::longNamesKeepTheirExtension()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, extension);
+
+    const QString saved = SafeFileName(offered);
+    const QByteArray bytes = saved.toUtf8();
+    QVERIFY2(bytes.size() <= SafeFileNameMaxBytes, qPrintable(QString::number(bytes.size())));
+    QVERIFY(bytes.size() > SafeFileNameMaxBytes - 4);
+    QVERIFY(saved.endsWith(extension));
+    QVERIFY(offered.startsWith(saved.left(saved.size() - extension.size())));
+    // Valid UTF-8 all through: nothing cut in half.
+    QCOMPARE(QString::fromUtf8(bytes), saved);
+    QVERIFY(!saved.back().isHighSurrogate());
+}
+
+QTEST_GUILESS_MAIN(TestSafeFileName)
+#include "tst_safe_file_name.moc"
