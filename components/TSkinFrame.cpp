@@ -11,6 +11,7 @@
 #include "TSkinBorder.h"
 #include "TSkinCaption.h"
 #include "TSkinTheme.h"
+#include "TSkinWindowMenu.h"
 
 namespace {
 
@@ -365,8 +366,7 @@ void TSkinFrame::startResize(Qt::Edges edges)
 
 void TSkinFrame::buildWindowMenu()
 {
-    m_menu = new QMenu(m_window);
-    m_menu->setObjectName(QStringLiteral("SkinWindowMenu"));
+    m_menu = new TSkinWindowMenu(m_window);
     // Each action runs once the menu has closed and let go of the pointer.
     auto add = [this](const char *name, const QString &text, auto act) {
         QAction *a = m_menu->addAction(text);
