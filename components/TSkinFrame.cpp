@@ -8,9 +8,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "DesktopWindowName.h"
 #include "TSkinBorder.h"
 #include "TSkinCaption.h"
 #include "TSkinTheme.h"
+#include "TSkinWindowMenu.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
     refreshLook();
     m_caption->show();
     m_caption->prepareText();
+    publishName();
 }
 
 void TSkinFrame::detach()
@@ -94,8 +97,12 @@ void TSkinFrame::release(bool restoreFlags)
     m_caption = nullptr;
     m_borders = {};
     setFrameMargins({}, restoreFlags);
-    if (restoreFlags)
+    if (restoreFlags) {
         setFlags(m_originalFlags);
+        // The window manager captions it again: Qt publishes its name its own way.
+        if (QWindow *handle = m_window->windowHandle())
+            handle->setTitle(handle->title());
+    }
     deleteLater();
 }
 
@@ -254,6 +261,8 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             // A window whose flags changed on screen has a new native window.
             if (QWindow *handle = m_window->windowHandle())
                 handle->installEventFilter(this);
+            // Qt has published the native window's name its own way by now.
+            publishName();
             if (m_placementPending) {
                 m_placementPending = false;
                 placeUnplacedWindow();
@@ -288,6 +297,10 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
                 m_caption->prepareText();
                 m_caption->update();
             }
+            publishName();
+            break;
+        case QEvent::ModifiedChange:
+            publishName();
             break;
         case QEvent::WindowIconChange:
             if (m_caption)
@@ -298,6 +311,13 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TSkinFrame::publishName() const
+{
+    // Task bars and window lists show what the caption shows.
+    if (m_caption)
+        SetDesktopWindowName(m_window, m_caption->captionText());
 }
 
 bool TSkinFrame::expectsActivation() const
@@ -365,8 +385,7 @@ void TSkinFrame::startResize(Qt::Edges edges)
 
 void TSkinFrame::buildWindowMenu()
 {
-    m_menu = new QMenu(m_window);
-    m_menu->setObjectName(QStringLiteral("SkinWindowMenu"));
+    m_menu = new TSkinWindowMenu(m_window);
     // Each action runs once the menu has closed and let go of the pointer.
     auto add = [this](const char *name, const QString &text, auto act) {
         QAction *a = m_menu->addAction(text);

@@ -23,6 +23,8 @@ class TSkinTheme;
 // gave it (children placed by hand move into the frame with it); a window without a size of its
 // own is sized again by its layout, frame included. A maximised window keeps what the window
 // manager gives it, so its outer size is the screen's.
+//
+// The desktop (task bars, window lists) names the window by the caption the frame draws.
 class TSkinFrame final : public QObject
 {
     Q_OBJECT
@@ -65,6 +67,7 @@ private:
     bool expectsActivation() const;
     void stopAwaitingActivation();
     void refreshLook();
+    void publishName() const;
 
     std::shared_ptr<const TSkinTheme> m_theme;
     QWidget *m_window;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "TSkinTheme.h"
+#include "TSkinWindowMenu.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ TSkinData::SkinControl TSkinStyle::kindOf(const QWidget *widget) const
         return *cached;
     TSkinData::SkinControl kind = TSkinData::SkinControl(0);
     for (const QMetaObject *m = meta; m; m = m->superClass()) {
+        if (m == &TSkinWindowMenu::staticMetaObject) {
+            kind = TSkinData::xcSystemMenu;
+            break;
+        }
         if (m->className()[0] == 'Q') {
             kind = kindOfQtClass(m->className());
             break;

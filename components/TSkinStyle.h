@@ -22,7 +22,7 @@ public:
 
     void setControls(TSkinData::SkinControls controls) { m_controls = controls; }
 
-    // The kind Qt's own widget classes are drawn as (by the nearest Qt class), or 0.
+    // The kind a widget is drawn as: the window menu's own, else its nearest Qt class's; or 0.
     TSkinData::SkinControl kindOf(const QWidget *widget) const;
     bool skins(const QWidget *widget) const;
 

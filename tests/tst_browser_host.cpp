@@ -420,9 +420,9 @@ void TestBrowserHost::fileChooser()
     DesktopTools::click(pagePointToGlobal(QPoint(250, 120)));
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     QCOMPARE(className, QStringLiteral("QFileDialog"));
-    // Its own caption (no product name to replace); the window manager adds the application's name.
+    // Its own caption (no product name to replace), and the desktop names it by that caption.
     QCOMPARE(caption, QStringLiteral("Open"));
-    QVERIFY2(look.title.startsWith(caption), qPrintable(look.title));
+    QCOMPARE(look.title, caption);
     QCOMPARE(look.icon16, appIcon16());
     QTRY_VERIFY(m_form->isActiveWindow());
     QCOMPARE(evaluate(QStringLiteral("document.getElementById('file').files.length")).toInt(), 0);
@@ -477,7 +477,7 @@ void TestBrowserHost::otherDialogs()
     QTRY_VERIFY(window->isActiveWindow());
     const WindowLook look = lookOf(window.get());
     QCOMPARE(window->windowTitle(), expected);
-    QVERIFY2(look.title.startsWith(expected), qPrintable(look.title));
+    QCOMPARE(look.title, expected);
     if (TDialogCaptionHook::isStandardDialog(window.get()))
         QCOMPARE(look.icon16, appIcon16());
     window->hide();

@@ -210,6 +210,7 @@ private Q_SLOTS:
     void pageDialogsSkinned_data();
     void pageDialogsSkinned();
     void contextMenuSkinned();
+    void windowMenuInTheStandardLook();
     void firstFrameInTheLookItKeeps_data();
     void firstFrameInTheLookItKeeps();
     // Last: once a native child window has existed, Qt on X11 starts later system moves from the
@@ -646,6 +647,39 @@ void TestSkin::contextMenuSkinned()
     keepShot(onScreen(menu->geometry().adjusted(-20, -20, 20, 20)), QStringLiteral("context_menu"));
     DesktopTools::key(QStringLiteral("Escape"));
     QTRY_VERIFY(!menu || !menu->isVisible());
+}
+
+void TestSkin::windowMenuInTheStandardLook()
+{
+    // The window menu is not among the chosen kinds: unlike the page's menu it keeps the standard look.
+    bringBackMaximised();
+    const TSkinTheme theme = TSkinTheme::builtIn();
+    TSkinFrame *frame = frameOf(m_form.get());
+    DesktopTools::click(frame->caption()->mapToGlobal(frame->caption()->iconRect().center()));
+    QTRY_VERIFY(frame->windowMenu() && frame->windowMenu()->isVisible());
+    QMenu *menu = frame->windowMenu();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QTRY_VERIFY(!onScreen(menu->geometry()).isNull());
+    const QImage shot = onScreen(menu->geometry()).convertToFormat(QImage::Format_RGB32);
+    keepShot(shot, QStringLiteral("window_menu_look"));
+
+    const QColor edge = shot.pixelColor(0, shot.height() / 2);
+    const QColor gutter = shot.pixelColor(8, shot.height() / 2);
+    QVERIFY2(!near(edge, theme.colours.frame, 20), qPrintable(describe(edge)));
+    QVERIFY2(!near(gutter, theme.colours.menuGutter, 4), qPrintable(describe(gutter)));
+    // On screen is what the standard style paints for the same menu.
+    const auto *skinStyle = qobject_cast<QProxyStyle *>(QApplication::style());
+    QVERIFY(skinStyle);
+    menu->setStyle(skinStyle->baseStyle());
+    const QImage standard = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    menu->setStyle(nullptr);
+    QCOMPARE(shot.size(), standard.size());
+    for (const QPoint &at : {QPoint(0, shot.height() / 2), QPoint(8, shot.height() / 2),
+                             QPoint(shot.width() - 6, shot.height() - 4), QPoint(shot.width() / 2, 1)})
+        QVERIFY2(near(shot.pixelColor(at), standard.pixelColor(at), 2),
+                 qPrintable(describe(shot.pixelColor(at)) + u' ' + describe(standard.pixelColor(at))));
+    DesktopTools::key(QStringLiteral("Escape"));
+    QTRY_VERIFY(!menu->isVisible());
 }
 
 QUORNEL_TEST_MAIN(TestSkin)

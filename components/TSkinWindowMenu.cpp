@@ -1,0 +1,7 @@
+#include "TSkinWindowMenu.h"
+
+TSkinWindowMenu::TSkinWindowMenu(QWidget *parent)
+    : QMenu(parent)
+{
+    setObjectName(QStringLiteral("SkinWindowMenu"));
+}
