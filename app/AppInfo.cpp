@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "BuildSettings.h"
+#include "Language.h"
 
 QUrl StartUrl(const QString &host)
 {
@@ -31,4 +32,6 @@ void InitialiseApplication()
     for (int size : {16, 32, 48, 64, 72})
         icon.addFile(QStringLiteral(":/icons/app_%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+
+    InstallToolkitTranslations();
 }

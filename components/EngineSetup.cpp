@@ -5,6 +5,9 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include "Language.h"
+#include "StartupNoise.h"
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -22,11 +25,19 @@ bool OnlySoftwareOpenGL()
 
 void PrepareBrowserEngine()
 {
+    QStringList expectedLines;
 #ifdef Q_OS_UNIX
     // The engine refuses to start as root with its sandbox on; normal users keep it.
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        expectedLines << QStringLiteral("Sandboxing disabled by user.");
+    }
 #endif
+    PrepareLanguage();
+
+    // Screen readers see the page's content only when the engine is told to build its tree.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
 
     // With software GL every repaint of a small widget (the clock) recomposites the whole
     // maximised window on the CPU; Qt's software scene graph only repaints what changed.
@@ -38,8 +49,14 @@ void PrepareBrowserEngine()
             qputenv("QT_XCB_GL_INTEGRATION", "none");
             // No OpenGL context to share then (the engine's library asks for one as it loads).
             QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+            // What Qt and the engine then say about the missing OpenGL is that choice, not a fault.
+            expectedLines << QStringLiteral("QXcbIntegration: Cannot create platform OpenGL context, "
+                                            "neither GLX nor EGL are enabled")
+                          << QStringLiteral("No suitable graphics backend found");
+            QuietStartupNoise(expectedLines);
             return;
         }
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QuietStartupNoise(expectedLines);
 }

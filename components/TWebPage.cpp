@@ -52,3 +52,12 @@ bool TWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, 
         return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
     return m_scriptDialogs->prompt(securityOrigin, msg, defaultValue, result);
 }
+
+void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                        int lineNumber, const QString &sourceID)
+{
+    // The engine's own error page logs a deprecation note of its own each time it shows.
+    if (QUrl(sourceID).scheme() == QLatin1String("chrome-error"))
+        return;
+    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+}
