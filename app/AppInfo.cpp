@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "AccessibleFactory.h"
 #include "BuildSettings.h"
 #include "Language.h"
 
@@ -34,4 +35,5 @@ void InitialiseApplication()
     QApplication::setWindowIcon(icon);
 
     InstallToolkitTranslations();
+    InstallAccessibleFactory();
 }

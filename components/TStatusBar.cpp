@@ -1,9 +1,12 @@
 #include "TStatusBar.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+
+#include "TStatusBarAccessible.h"
 
 TStatusBar::TStatusBar(QWidget *parent)
     : QWidget(parent)
@@ -22,8 +25,18 @@ void TStatusBar::setPanelText(int index, const QString &text)
     Panel &p = m_panels[index];
     if (p.text == text)
         return;
+    const QString old = p.text;
     p.text = text;
     update(panelRect(index));
+    // A screen reader following the panel (the clock) hears the new text.
+    if (QAccessible::isActive()) {
+        if (QAccessibleInterface *panel = TStatusBarAccessible::panelInterface(this, index)) {
+            QAccessibleEvent named(panel, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&named);
+            QAccessibleTextUpdateEvent changed(panel, 0, old, text);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
     Q_EMIT panelTextChanged(index);
 }
 
