@@ -39,6 +39,14 @@ QAccessibleInterface *TStatusBarAccessible::panel(int panel) const
     return iface;
 }
 
+QString TStatusBarAccessible::text(QAccessible::Text t) const
+{
+    // Qt's generic interface leaves the bar unnamed (measured with Qt 6.4); it has a name of its own.
+    if (t == QAccessible::Name)
+        return widget()->accessibleName();
+    return QAccessibleWidget::text(t);
+}
+
 int TStatusBarAccessible::childCount() const
 {
     return int(shownPanels().size());

@@ -13,6 +13,7 @@ public:
     explicit TStatusBarAccessible(TStatusBar *bar);
     ~TStatusBarAccessible() override;
 
+    QString text(QAccessible::Text t) const override;
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;
     int indexOfChild(const QAccessibleInterface *child) const override;

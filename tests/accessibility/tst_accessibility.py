@@ -224,7 +224,7 @@ def run(pyatspi, app):
           "the maximised window's caption buttons are 最小化, 还原, 关闭 (%s)" % ", ".join(buttons))
 
     bar = find(main, lambda n: role(n) == "status bar")
-    if check(bar is not None and name(bar) == "状态栏", "the status bar is in the tree, named 状态栏"):
+    if check(bar is not None and name(bar) == "状态栏", "the status bar is in the tree, named 状态栏 (%r)" % (bar and name(bar))):
         panels = children(bar)
         texts = [text_of(p) for p in panels]
         check([name(p) for p in panels[:3]] == ["夸诺尔科技", "www.quornel.example",
