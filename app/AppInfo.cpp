@@ -30,7 +30,8 @@ void InitialiseApplication()
     QApplication::setDesktopFileName(QStringLiteral("QuornelDemo"));
 
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 72})
+    // The five sizes of the program's icon, and larger ones for screens scaled 2x.
+    for (int size : {16, 32, 48, 64, 72, 96, 128, 144})
         icon.addFile(QStringLiteral(":/icons/app_%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 
