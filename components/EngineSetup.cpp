@@ -45,18 +45,18 @@ void PrepareBrowserEngine()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         // Then nothing draws with OpenGL (the engine switches its GPU use off too), yet Qt would still
         // load the software GL driver at start-up, over 100 ms of it. A setting of the user's wins.
-        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
             qputenv("QT_XCB_GL_INTEGRATION", "none");
-            // No OpenGL context to share then (the engine's library asks for one as it loads).
-            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
-            // What Qt and the engine then say about the missing OpenGL is that choice, not a fault.
-            expectedLines << QStringLiteral("QXcbIntegration: Cannot create platform OpenGL context, "
-                                            "neither GLX nor EGL are enabled")
-                          << QStringLiteral("No suitable graphics backend found");
-            QuietStartupNoise(expectedLines);
-            return;
-        }
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (qgetenv("QT_XCB_GL_INTEGRATION") == "none") {
+        // No OpenGL context to share then (the engine's library asks for one as it loads).
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+        // What Qt and the engine then say about the missing OpenGL is that choice, not a fault.
+        expectedLines << QStringLiteral("QXcbIntegration: Cannot create platform OpenGL context, "
+                                        "neither GLX nor EGL are enabled")
+                      << QStringLiteral("No suitable graphics backend found");
+    } else {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
     QuietStartupNoise(expectedLines);
 }
