@@ -418,8 +418,9 @@ void TestBrowserHost::fileChooser()
     DesktopTools::click(pagePointToGlobal(QPoint(250, 120)));
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     QCOMPARE(className, QStringLiteral("QFileDialog"));
-    // Its own caption (no product name to replace); the window manager adds the application's name.
-    QCOMPARE(caption, QStringLiteral("Open"));
+    // Its own caption (no product name to replace), in Qt's Chinese; the window manager adds the
+    // application's name.
+    QCOMPARE(caption, QStringLiteral("打开"));
     QVERIFY2(look.title.startsWith(caption), qPrintable(look.title));
     QCOMPARE(look.icon16, appIcon16());
     QTRY_VERIFY(m_form->isActiveWindow());
