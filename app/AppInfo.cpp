@@ -5,7 +5,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "AccessibleFactory.h"
 #include "BuildSettings.h"
+#include "Language.h"
 
 QUrl StartUrl(const QString &host)
 {
@@ -35,7 +37,11 @@ void InitialiseApplication()
         QSettings::setPath(format, QSettings::UserScope, data);
 
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 72})
+    // The five sizes of the program's icon, and larger ones for screens scaled 2x.
+    for (int size : {16, 32, 48, 64, 72, 96, 128, 144})
         icon.addFile(QStringLiteral(":/icons/app_%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+
+    InstallToolkitTranslations();
+    InstallAccessibleFactory();
 }

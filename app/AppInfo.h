@@ -14,5 +14,6 @@ QUrl StartUrl(const QString &host);
 // The start host the program was built with.
 QString BuildStartHost();
 
-// Application-wide set-up shared by the program and its tests: names, title and icon.
+// Application-wide set-up shared by the program and its tests: names, title, icon and Qt's own
+// texts in the program's language.
 void InitialiseApplication();

@@ -6,3 +6,6 @@ void PrepareBrowserEngine();
 
 // True when the machine has no GPU render node, so OpenGL would be a software rasteriser.
 bool OnlySoftwareOpenGL();
+
+// Keeps the engine and Qt from starting a session bus where the session has none.
+void KeepToTheSessionBus();

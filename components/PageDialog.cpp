@@ -42,6 +42,8 @@ int RunPageDialog(QDialog *dialog, QWidget *page)
         holdPage(page);
 
     dialog->setWindowModality(Qt::NonModal);
+    // Still a modal question to a screen reader: the page can do nothing until it is answered.
+    dialog->setProperty(PageModalProperty, true);
     dialog->setResult(QDialog::Rejected);
     QEventLoop loop;
     QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);

@@ -9,3 +9,6 @@ class QWidget;
 // no input until the answer is in. Returns the dialog's result; Rejected when the dialog went
 // away unanswered (closed with the program, or deleted).
 int RunPageDialog(QDialog *dialog, QWidget *page);
+
+// Set on a dialog that RunPageDialog shows.
+inline constexpr char PageModalProperty[] = "quornelPageModal";

@@ -21,11 +21,19 @@ void TRzBitBtn::setGlyph(const QString &path)
     const QPixmap strip(path);
     if (strip.isNull())
         return;
-    // The image holds square pictures side by side: normal first, then disabled.
+    // The image holds square pictures side by side: normal first, then disabled. A "@2x" image
+    // beside it holds the same at twice the pixels, for screens scaled 2x.
     const int side = strip.height();
-    m_glyph.addPixmap(strip.copy(0, 0, side, side), QIcon::Normal);
-    if (strip.width() >= 2 * side)
-        m_glyph.addPixmap(strip.copy(side, 0, side, side), QIcon::Disabled);
+    auto addPictures = [this](const QPixmap &pictures, int pictureSide) {
+        m_glyph.addPixmap(pictures.copy(0, 0, pictureSide, pictureSide), QIcon::Normal);
+        if (pictures.width() >= 2 * pictureSide)
+            m_glyph.addPixmap(pictures.copy(pictureSide, 0, pictureSide, pictureSide), QIcon::Disabled);
+    };
+    addPictures(strip, side);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const QPixmap sharp(dot < 0 ? QString(path + u"@2x") : QString(path.left(dot) + u"@2x" + path.mid(dot)));
+    if (!sharp.isNull() && sharp.height() == 2 * side)
+        addPictures(sharp, 2 * side);
     // Also the button's icon, so that a skin drawing it as a bit-button finds the glyph.
     setIcon(m_glyph);
     setIconSize(QSize(side, side));

@@ -25,6 +25,9 @@ TSkinCaption::TSkinCaption(std::shared_ptr<const TSkinTheme> theme, QWidget *par
     connect(m_minimise, &QAbstractButton::clicked, this, &TSkinCaption::minimiseRequested);
     connect(m_maximise, &QAbstractButton::clicked, this, &TSkinCaption::maximiseRestoreRequested);
     connect(m_close, &QAbstractButton::clicked, this, &TSkinCaption::closeRequested);
+    m_minimise->setAccessibleName(QStringLiteral("最小化"));
+    m_close->setAccessibleName(QStringLiteral("关闭"));
+    refreshNames();
 }
 
 void TSkinCaption::setParts(bool icon, bool minimise, bool maximise, bool close)
@@ -34,7 +37,16 @@ void TSkinCaption::setParts(bool icon, bool minimise, bool maximise, bool close)
     m_maximise->setVisible(maximise);
     m_close->setVisible(close);
     placeButtons();
+    refreshNames();
     update();
+}
+
+void TSkinCaption::refreshNames()
+{
+    // What a screen reader says for the title band and for the one button whose meaning changes.
+    setAccessibleName(captionText());
+    const bool maximised = window()->windowState() & Qt::WindowMaximized;
+    m_maximise->setAccessibleName(maximised ? QStringLiteral("还原") : QStringLiteral("最大化"));
 }
 
 QRect TSkinCaption::iconRect() const
@@ -54,6 +66,7 @@ QFont TSkinCaption::captionFont(const QFont &base)
 
 void TSkinCaption::prepareText()
 {
+    refreshNames();
     TSkinCaptionText::prepare(captionText(), captionFont(font()), devicePixelRatioF());
 }
 

@@ -31,7 +31,8 @@ public:
 
     // The caption text: the window's title without its modification marker.
     QString captionText() const;
-    // Has the caption text drawn ahead of the next paint, off the GUI thread.
+    // Has the caption text drawn ahead of the next paint, off the GUI thread; also gives the band
+    // and its buttons their accessible names.
     void prepareText();
     // The caption text's font for a window whose font is base.
     static QFont captionFont(const QFont &base);
@@ -53,6 +54,7 @@ protected:
 
 private:
     void placeButtons();
+    void refreshNames();
     int buttonsLeft() const;
 
     std::shared_ptr<const TSkinTheme> m_theme;

@@ -27,7 +27,8 @@ public:
     QString panelText(int index) const { return m_panels.at(index).text; }
     void setPanelText(int index, const QString &text);
 
-    // Where panel `index` is drawn, in the bar's coordinates.
+    // Where panel `index` is drawn, in the bar's coordinates. The panels have their declared widths
+    // unless the bar is too narrow for all their texts.
     QRect panelRect(int index) const;
 
     QSize sizeHint() const override;
@@ -39,5 +40,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int textWidth(int index) const;
+    QVector<int> panelWidths() const;
+
     QVector<Panel> m_panels;
 };

@@ -102,3 +102,12 @@ QStringList TWebPage::chooseFiles(FileSelectionMode mode, const QStringList &old
         return {};
     return dialog.selectedFiles();
 }
+
+void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                        int lineNumber, const QString &sourceID)
+{
+    // The engine's own error page logs a deprecation note of its own each time it shows.
+    if (QUrl(sourceID).scheme() == QLatin1String("chrome-error"))
+        return;
+    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+}

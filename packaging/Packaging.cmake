@@ -26,7 +26,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Used at run time, so dpkg-shlibdeps cannot see them: the engine's helper process and a font
+# Used at run time, so dpkg-shlibdeps cannot see them: the engine's helper process, its locale
+# packs, Qt's own Chinese translations and a font
 # with the Chinese texts.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, fonts-wqy-zenhei")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, libqt6webengine6-data, qt6-translations-l10n, fonts-wqy-zenhei")
 include(CPack)

@@ -152,8 +152,10 @@ void TestBrowserFiles::print()
                                                printDialogSeen = true;
                                                DesktopTools::key(QStringLiteral("Return"));
                                            }});
+                        // The preview's Print button, in whatever language Qt's texts are.
+                        const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
                         for (QToolButton *b : preview->findChildren<QToolButton *>())
-                            if (b->defaultAction() && b->defaultAction()->text().contains(QLatin1String("Print")))
+                            if (b->defaultAction() && b->defaultAction()->text() == print)
                                 DesktopTools::click(BrowserFixture::centreOf(b));
                     }});
     if (how == QLatin1String("click"))

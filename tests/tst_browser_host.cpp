@@ -420,8 +420,9 @@ void TestBrowserHost::fileChooser()
     DesktopTools::click(pagePointToGlobal(QPoint(250, 120)));
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     QCOMPARE(className, QStringLiteral("QFileDialog"));
-    // Its own caption (no product name to replace), and the desktop names it by that caption.
-    QCOMPARE(caption, QStringLiteral("Open"));
+    // Its own caption (no product name to replace), in Qt's Chinese, and the desktop names it by
+    // that caption.
+    QCOMPARE(caption, QStringLiteral("打开"));
     QCOMPARE(look.title, caption);
     QCOMPARE(look.icon16, appIcon16());
     QTRY_VERIFY(m_form->isActiveWindow());

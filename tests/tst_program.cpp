@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "AppInfo.h"
+#include "AppProcess.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
-#include "TSkinTheme.h"
 #include "TestMain.h"
 
 // The program as a separate process, the way a user starts and ends it.
@@ -18,6 +18,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void exitQuestionEndsTheProcess();
+    void quietStart_data();
+    void quietStart();
 
 private:
     bool waitForWindows(int count, int timeoutMs);
@@ -46,23 +48,9 @@ bool TestProgram::waitForWindows(int count, int timeoutMs)
     return QTest::qWaitFor([&] { return DesktopTools::findWindows(AppTitle).size() == count; }, timeoutMs);
 }
 
-namespace {
-
-// The exit question's 342 x 173 client area inside the skin's frame.
-QSize promptOuterSize()
-{
-    const TSkinTheme::Metrics m = TSkinTheme::builtIn().metrics;
-    return {342 + 2 * m.border, 173 + 2 * m.border + m.captionHeight};
-}
-
-} // namespace
-
 QString TestProgram::promptWindow() const
 {
-    for (const DesktopTools::XWindow &w : DesktopTools::findWindows(AppTitle))
-        if (w.size == promptOuterSize())
-            return w.id;
-    return {};
+    return DesktopTools::exitQuestionWindow(AppTitle);
 }
 
 void TestProgram::exitQuestionEndsTheProcess()
@@ -93,6 +81,60 @@ void TestProgram::exitQuestionEndsTheProcess()
     QVERIFY2(m_app.waitForFinished(15000), "the program did not exit after OK");
     QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_app.exitCode(), 0);
+}
+
+void TestProgram::quietStart_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a normal start prints nothing") << QByteArray() << QByteArray() << QString();
+    QTest::newRow("the user's logging rules win") << QByteArray("QT_LOGGING_RULES")
+                                                  << QByteArray("qt.webenginecontext.info=true") << "GL Type";
+    QTest::newRow("a real warning still shows") << QByteArray("QT_SCALE_FACTOR_ROUNDING_POLICY")
+                                                << QByteArray("Bogus") << "Unknown scale factor rounding policy";
+}
+
+void TestProgram::quietStart()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+
+    // Started as from a menu: none of what this test process set up for the engine is inherited.
+    const QByteArrayList ours = {"QT_XCB_GL_INTEGRATION", "QTWEBENGINE_CHROMIUM_FLAGS",
+                                 "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "QT_LOGGING_RULES"};
+    QList<QPair<QByteArray, QByteArray>> saved;
+    for (const QByteArray &name : ours) {
+        if (qEnvironmentVariableIsSet(name.constData()))
+            saved.append({name, qgetenv(name.constData())});
+        qunsetenv(name.constData());
+    }
+    if (!variable.isEmpty())
+        qputenv(variable.constData(), value);
+    m_server.clearRequests();
+    AppProcess app;
+    app.process().setProcessChannelMode(QProcess::MergedChannels);
+    const bool started = app.start(m_server.url(QStringLiteral("/DemoQuornel")));
+    if (!variable.isEmpty())
+        qunsetenv(variable.constData());
+    for (const auto &[name, old] : std::as_const(saved))
+        qputenv(name.constData(), old);
+    QVERIFY(started);
+
+    QVERIFY(!app.waitForMainWindow().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server.requestsFor("/DemoQuornel").isEmpty(), 15000);
+    // Then the page renders and the clock ticks: a few seconds of a normal start.
+    QString output;
+    const bool printed = QTest::qWaitFor(
+        [&] {
+            output += QString::fromLocal8Bit(app.process().readAll());
+            return expected.isEmpty() ? !output.trimmed().isEmpty() : output.contains(expected);
+        },
+        3000);
+    app.kill();
+    QVERIFY2(printed == !expected.isEmpty(), qPrintable(output));
 }
 
 QUORNEL_TEST_MAIN(TestProgram)

@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 #include "AppInfo.h"
 #include "DesktopTools.h"
@@ -123,6 +124,17 @@ void TestPromptDialog::layoutAndLook()
         };
         QVERIFY(hasColour(ok, [](QColor c) { return c.green() > 120 && c.red() < 100 && c.blue() < 100; }));
         QVERIFY(hasColour(cancel, [](QColor c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; }));
+        // On a screen scaled 2x they are drawn from their pictures at twice the pixels, not enlarged.
+        for (const auto &[button, art] : {std::pair{d->RzBitBtn_Ok(), QStringLiteral(":/glyphs/ok@2x.png")},
+                                          std::pair{d->RzBitBtn_Cancel(), QStringLiteral(":/glyphs/cancel@2x.png")}}) {
+            QImage sharp = button->icon().pixmap(QSize(16, 16), 2.0).toImage().convertToFormat(
+                QImage::Format_ARGB32_Premultiplied);
+            QImage picture = QImage(art).copy(0, 0, 32, 32).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(sharp.size(), QSize(32, 32));
+            sharp.setDevicePixelRatio(1);
+            picture.setDevicePixelRatio(1);
+            QCOMPARE(sharp, picture);
+        }
 
         DesktopTools::key(QStringLiteral("Escape"));
     }});

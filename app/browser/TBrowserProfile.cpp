@@ -5,6 +5,7 @@
 #include <QWebEngineSettings>
 #include <QWidget>
 
+#include "Language.h"
 #include "TDownloadManager.h"
 
 TBrowserProfile::TBrowserProfile(QObject *parent)
@@ -17,6 +18,8 @@ TBrowserProfile::TBrowserProfile(QObject *parent)
                      .filePath(QStringLiteral("WebEngine")));
     setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    // The web application answers in the program's language, whatever the system's is.
+    setHttpAcceptLanguage(ProgramAcceptLanguage());
 
     // Only the web application's own pages run here: nothing local is reachable from them.
     QWebEngineSettings *s = settings();

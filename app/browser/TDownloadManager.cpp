@@ -18,13 +18,26 @@
 
 namespace {
 
-// A name for the file while it is written that nothing else uses.
+// The engine writes into a file of its own beside the one it is given, named like it with this
+// suffix, and renames it when it is done.
+const QString EngineWorkSuffix = QStringLiteral(".download");
+
+// A name for the file while it is written that nothing else uses, nor its engine's work file,
+// so that whatever is found under either is ours to remove.
 QString freePartialName(const QString &target)
 {
     QString partial = target + TDownloadManager::PartialSuffix;
-    for (int n = 1; QFileInfo::exists(partial); ++n)
+    for (int n = 1; QFileInfo::exists(partial) || QFileInfo::exists(partial + EngineWorkSuffix); ++n)
         partial = target + QStringLiteral(".%1").arg(n) + TDownloadManager::PartialSuffix;
     return partial;
+}
+
+void removePartial(const QString &partial)
+{
+    if (partial.isEmpty())
+        return;
+    QFile::remove(partial);
+    QFile::remove(partial + EngineWorkSuffix);
 }
 
 // "name (1).ext": a file that turned up under the target meanwhile is not the user's to lose.
@@ -148,7 +161,7 @@ void TDownloadManager::finish(QWebEngineDownloadRequest *download)
     const Target target = m_targets.value(download->id());
     if (download->state() != QWebEngineDownloadRequest::DownloadCompleted) {
         // Half a file is of no use: nothing here resumes a download.
-        QFile::remove(target.partial);
+        removePartial(target.partial);
         return;
     }
     QString path = target.path;
@@ -174,8 +187,7 @@ void TDownloadManager::shutDown()
         const QString partial = m_targets.value(download->id()).partial;
         download->cancel();
         // Not left for the engine, which may not get to it before the program ends.
-        if (!partial.isEmpty())
-            QFile::remove(partial);
+        removePartial(partial);
     }
     m_running.clear();
     if (m_window)

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSessionManager>
 
 #include "AppInfo.h"
@@ -10,6 +12,7 @@
 #include "FormatDateTime.h"
 #include "TBrowserProfile.h"
 #include "TDownloadManager.h"
+#include "ScreenFit.h"
 #include "TEmbeddedWB.h"
 #include "TPageHold.h"
 #include "TSkinData.h"
@@ -70,6 +73,8 @@ TForm_Main::TForm_Main(const Settings &settings, QWidget *parent)
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &TForm_Main::Timer_MainTimer);
     m_timer->start();
+
+    fitToScreen(true);
 
     // The session manager's query before log-off or shut-down asks this window whether it may close.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm_Main::commitData);
@@ -154,6 +159,22 @@ void TForm_Main::commitData(QSessionManager &manager)
         manager.cancel();
 }
 
+void TForm_Main::showEvent(QShowEvent *event)
+{
+    // The skin's frame has been added by now; the window manager keeps these bounds for a restore.
+    if (!event->spontaneous())
+        fitToScreen(true);
+    QMainWindow::showEvent(event);
+}
+
+bool TForm_Main::event(QEvent *event)
+{
+    // Moved to another screen, or its screen went away: the other screen's room counts now.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        fitToScreen(false);
+    return QMainWindow::event(event);
+}
+
 void TForm_Main::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
@@ -164,6 +185,32 @@ void TForm_Main::changeEvent(QEvent *event)
     if (restored && (change->oldState() & Qt::WindowMaximized) && !m_restoredOnce) {
         // The first restore after opening maximised goes to the declared bounds.
         m_restoredOnce = true;
-        setGeometry(RestoredBounds);
+        setGeometry(FitBounds(RestoredBounds, screen()->availableGeometry()));
     }
+}
+
+void TForm_Main::fitToScreen(bool unmapped)
+{
+    QScreen *current = screen();
+    if (!current)
+        return;
+    watchScreen(current);
+    const QRect area = current->availableGeometry();
+    setMinimumSize(FitMinimumSize(MinimumOuterSize, area.size()));
+    // Before it is on screen, a window opening maximised still has the bounds it goes back to.
+    if (unmapped || !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+        const QRect fitted = FitBounds(geometry(), area);
+        if (fitted != geometry())
+            setGeometry(fitted);
+    }
+}
+
+void TForm_Main::watchScreen(QScreen *screen)
+{
+    if (m_watchedScreen == screen)
+        return;
+    if (m_watchedScreen)
+        disconnect(m_watchedScreen, nullptr, this, nullptr);
+    m_watchedScreen = screen;
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { fitToScreen(false); });
 }

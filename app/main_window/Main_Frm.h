@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -9,6 +10,7 @@ namespace Ui {
 class TForm_Main;
 }
 class QDateTime;
+class QScreen;
 class QSessionManager;
 class TEmbeddedWB;
 class TPageHold;
@@ -35,7 +37,8 @@ public:
     };
 
     // Restored outer bounds and the smallest outer size. The skin draws the frame inside the
-    // window, so these are the widget's own geometry.
+    // window, so these are the widget's own geometry. On a screen with less room (in logical
+    // pixels, at a high scale factor) both shrink to its available area.
     static constexpr QRect RestoredBounds{193, 106, 1024, 768};
     static constexpr QSize MinimumOuterSize{1024, 768};
 
@@ -60,11 +63,16 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void commitData(QSessionManager &manager);
     bool askToClose();
     void closeEverythingElse();
+    // Fits the minimum size, and the bounds unless the window is maximised on screen.
+    void fitToScreen(bool unmapped);
+    void watchScreen(QScreen *screen);
     void scheduleNextTick(const QDateTime &now);
 
     std::unique_ptr<Ui::TForm_Main> ui;
@@ -73,6 +81,7 @@ private:
     QTimer *m_timer = nullptr;
     // From the confirmed exit on, what the pages still raise is answered as refused.
     std::unique_ptr<TPageHold> m_closingHold;
+    QPointer<QScreen> m_watchedScreen;
     bool m_restoredOnce = false;
     bool m_exitConfirmed = false;
 };

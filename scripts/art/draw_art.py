@@ -312,33 +312,35 @@ def draw_gauge_16(c):
 
 # ---------------------------------------------------------------- button glyphs
 
-def glyph_pair(draw):
-    c = Canvas(32, 16)
-    draw(c)
+def glyph_pair(draw, k=1):
+    """Normal and disabled picture side by side, 16 px square each at scale 1, 16k at scale k."""
+    side = 16 * k
+    c = Canvas(2 * side, side)
+    draw(c, k)
     # right half: desaturated, lighter copy of the left half
-    for y in range(16):
-        for x in range(16):
-            r, g, b, a = c.px[y * 32 + x]
+    for y in range(side):
+        for x in range(side):
+            r, g, b, a = c.px[y * 2 * side + x]
             if a <= 0:
                 continue
             lum = (0.299 * r + 0.587 * g + 0.114 * b) / a
             grey = 0.42 + 0.45 * lum
             a2 = a * 0.85
-            c.px[y * 32 + x + 16] = [grey * a2, grey * a2, grey * a2, a2]
+            c.px[y * 2 * side + x + side] = [grey * a2, grey * a2, grey * a2, a2]
     return c
 
 
-def draw_tick(c):
-    pts = [(3.2, 8.6), (6.5, 11.9), (12.9, 4.4)]
-    c.fill(polyline(pts, 3.9), rgb("#1d6b1f"))                     # outline
-    c.fill(polyline(pts, 2.5), vgrad(4, rgb("#7ee05a"), 12.5, rgb("#2f9e2a")))
+def draw_tick(c, k=1):
+    pts = [(3.2 * k, 8.6 * k), (6.5 * k, 11.9 * k), (12.9 * k, 4.4 * k)]
+    c.fill(polyline(pts, 3.9 * k), rgb("#1d6b1f"))                     # outline
+    c.fill(polyline(pts, 2.5 * k), vgrad(4 * k, rgb("#7ee05a"), 12.5 * k, rgb("#2f9e2a")))
 
 
-def draw_cross(c):
-    a, b = 4.2, 11.8
+def draw_cross(c, k=1):
+    a, b = 4.2 * k, 11.8 * k
     both = lambda w: lambda x, y: min(segment(a, a, b, b, w)(x, y), segment(b, a, a, b, w)(x, y))
-    c.fill(both(3.9), rgb("#8e1a14"))
-    c.fill(both(2.5), vgrad(4, rgb("#ff7a68"), 12, rgb("#d42a1e")))
+    c.fill(both(3.9 * k), rgb("#8e1a14"))
+    c.fill(both(2.5 * k), vgrad(4 * k, rgb("#ff7a68"), 12 * k, rgb("#d42a1e")))
 
 
 # ---------------------------------------------------------------- main
@@ -351,8 +353,12 @@ def main():
         p = os.path.join(OUT, "app_%d.png" % s)
         icon(s).save_png(p)
         pngs.append(p)
-    glyph_pair(draw_tick).save_png(os.path.join(OUT, "ok.png"))
-    glyph_pair(draw_cross).save_png(os.path.join(OUT, "cancel.png"))
+    # Larger ones for the window icon on screens scaled 2x (the .ico keeps its five sizes).
+    for s in [96, 128, 144]:
+        icon(s).save_png(os.path.join(OUT, "app_%d.png" % s))
+    for k, suffix in [(1, ""), (2, "@2x")]:
+        glyph_pair(draw_tick, k).save_png(os.path.join(OUT, "ok%s.png" % suffix))
+        glyph_pair(draw_cross, k).save_png(os.path.join(OUT, "cancel%s.png" % suffix))
     ico = os.path.join(OUT, "QuornelDemo.ico")
     subprocess.run(["convert"] + pngs + ["-define", "icon:format=bmp", ico], check=True)
     print("wrote", OUT)

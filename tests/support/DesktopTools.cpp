@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QWindow>
 
+#include "TSkinTheme.h"
+
 namespace DesktopTools {
 
 QString run(const QString &program, const QStringList &args, int *exitCode)
@@ -97,6 +99,24 @@ QList<XWindow> findWindows(const QString &name)
         found.append({id, QSize(field("Width"), field("Height"))});
     }
     return found;
+}
+
+} // namespace DesktopTools
+
+namespace DesktopTools {
+
+QSize exitQuestionOuterSize()
+{
+    const TSkinTheme::Metrics m = TSkinTheme::builtIn().metrics;
+    return {342 + 2 * m.border, 173 + 2 * m.border + m.captionHeight};
+}
+
+QString exitQuestionWindow(const QString &name)
+{
+    for (const XWindow &w : findWindows(name))
+        if (w.size == exitQuestionOuterSize())
+            return w.id;
+    return {};
 }
 
 } // namespace DesktopTools

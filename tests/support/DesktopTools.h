@@ -40,4 +40,9 @@ struct XWindow
 };
 QList<XWindow> findWindows(const QString &name);
 
+// The exit question's window: its 342 x 173 client area inside the skin's frame.
+QSize exitQuestionOuterSize();
+// The exit question's window among those named `name`; empty when it is not up.
+QString exitQuestionWindow(const QString &name);
+
 } // namespace DesktopTools
