@@ -83,6 +83,13 @@ void TForm_Main::FormCreate()
 {
     setWindowTitle(AppTitle);
     m_skinData->setActive(true);
+    // The skin frames the window when its native window is made, growing it by the frame; the
+    // restored bounds are the outer ones, so they are set once the frame is there. Given before
+    // the window is shown, they are what the window manager restores it to: put right only after
+    // a restore, they lost to marco's own placement, and a state marco reports in passing while it
+    // maps the window looked like a restore and unmaximised it.
+    winId();
+    setGeometry(RestoredBounds);
     ui->WebBrowser->Navigate2(m_settings.startUrl);
 }
 
@@ -127,18 +134,4 @@ void TForm_Main::commitData(QSessionManager &manager)
         m_exitConfirmed = true;
     else
         manager.cancel();
-}
-
-void TForm_Main::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    const bool restored = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    if (restored && (change->oldState() & Qt::WindowMaximized) && !m_restoredOnce) {
-        // The first restore after opening maximised goes to the declared bounds.
-        m_restoredOnce = true;
-        setGeometry(RestoredBounds);
-    }
 }

@@ -54,7 +54,6 @@ protected:
     void Timer_MainTimer();
 
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void commitData(QSessionManager &manager);
@@ -64,6 +63,5 @@ private:
     Settings m_settings;
     TSkinData *m_skinData = nullptr;
     QTimer *m_timer = nullptr;
-    bool m_restoredOnce = false;
     bool m_exitConfirmed = false;
 };
