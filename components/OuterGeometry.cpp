@@ -92,3 +92,4 @@ bool HasWindowManager()
     const xcb_window_t child = windowProperty(connection, screen->root, check);
     return child != XCB_WINDOW_NONE && windowProperty(connection, child, check) == child;
 }
+

@@ -19,3 +19,4 @@ QRect OuterGeometry(const QWidget *window);
 // maximises, moves, resizes, activates or closes a window but the program. Other platforms
 // always have their compositor.
 bool HasWindowManager();
+

@@ -1,6 +1,7 @@
 #include "TSkinFrame.h"
 
 #include <QCursor>
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -305,6 +306,7 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::Hide:
             endDragByHand();
+            passKeyboardOn();
             stopAwaitingActivation();
             refreshLook();
             break;
@@ -422,6 +424,28 @@ void TSkinFrame::startResize(Qt::Edges edges)
         QWidget *grip = qobject_cast<QWidget *>(sender());
         beginDragByHand(grip ? grip : m_caption, edges, QCursor::pos());
     }
+}
+
+void TSkinFrame::passKeyboardOn()
+{
+    // When the window that had the keyboard goes, X gives it to the root window; the window
+    // manager would give it to the window below. Without one, the program's next window takes it.
+    const QWidget *active = QApplication::activeWindow();
+    if ((active && active != m_window) || HasWindowManager())
+        return;
+    QWidget *next = nullptr;
+    if (QWidget *parent = m_window->parentWidget(); parent && parent->window()->isVisible())
+        next = parent->window();
+    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
+    for (auto it = windows.crbegin(); !next && it != windows.crend(); ++it) {
+        QWindow *w = *it;
+        const Qt::WindowType type = w->type();
+        if (w != m_window->windowHandle() && w->isVisible() && (type == Qt::Window || type == Qt::Dialog)
+            && !(w->windowStates() & Qt::WindowMinimized))
+            next = QWidget::find(w->winId());
+    }
+    if (next)
+        next->activateWindow();
 }
 
 void TSkinFrame::fitToStateByHand(Qt::WindowStates oldState)

@@ -70,6 +70,7 @@ private:
     void beginDragByHand(QWidget *grip, Qt::Edges edges, const QPoint &globalStart);
     void dragByHand(const QPoint &globalPos);
     void endDragByHand();
+    void passKeyboardOn();
     bool expectsActivation() const;
     void stopAwaitingActivation();
     void refreshLook();

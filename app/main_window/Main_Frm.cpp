@@ -83,12 +83,9 @@ void TForm_Main::FormCreate()
 {
     setWindowTitle(AppTitle);
     m_skinData->setActive(true);
-    // The skin frames the window when its native window is made, growing it by the frame; the
-    // restored bounds are the outer ones, so they are set once the frame is there. Given before
-    // the window is shown, they are what the window manager restores it to: put right only after
-    // a restore, they lost to marco's own placement, and a state marco reports in passing while it
-    // maps the window looked like a restore and unmaximised it.
-    winId();
+    // Given before the window is shown, the restored bounds are what the window manager restores
+    // it to. Put right only after a restore they lost to marco's own placement, and a state marco
+    // reports in passing while it maps the window looked like a restore and unmaximised it.
     setGeometry(RestoredBounds);
     ui->WebBrowser->Navigate2(m_settings.startUrl);
 }
@@ -134,4 +131,15 @@ void TForm_Main::commitData(QSessionManager &manager)
         m_exitConfirmed = true;
     else
         manager.cancel();
+}
+
+bool TForm_Main::event(QEvent *event)
+{
+    const bool result = QMainWindow::event(event);
+    // The skin frames the window as its native window is made and grows it by the frame, but the
+    // restored bounds are the outer ones already.
+    if (event->type() == QEvent::WinIdChange && !isVisible()
+        && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        resize(RestoredBounds.size());
+    return result;
 }

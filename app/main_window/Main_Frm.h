@@ -54,6 +54,7 @@ protected:
     void Timer_MainTimer();
 
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void commitData(QSessionManager &manager);
