@@ -1,12 +1,18 @@
-"""The program under a Wayland compositor, driven through the accessibility tree as a screen
-reader user would: caption buttons, page dialogs and the exit question.
+"""The program under a Wayland compositor, as a user drives it.
 
-Run by weston.sh, which starts the compositor and the accessibility bus; the program is
-QUORNEL_TEST_APP, the compositor's socket WAYLAND_DISPLAY.
+  drive.py        through the accessibility tree, as a screen reader user would: caption buttons,
+                  page dialogs and the exit question (weston.sh: weston's headless backend has no
+                  input devices at all)
+  drive.py keys   with keys from wtype, a virtual keyboard: the exit question by Alt+F4 and by the
+                  window menu, answered from the keyboard (sway.sh)
+
+The scripts start the compositor and the accessibility bus; the program is QUORNEL_TEST_APP, the
+compositor's socket WAYLAND_DISPLAY. The accessibility tree also tells what is on screen.
 """
 
 import http.server
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -152,7 +158,74 @@ def answer_window(text, name):
     return check(wait_for(lambda: not windows_with_text(text), 10) is not None, "it closed after %s" % name)
 
 
-def run():
+def keys(*args):
+    subprocess.run(["wtype", *args], check=True, timeout=10)
+
+
+def drive_by_accessibility(app, server, window):
+    check(wait_for(lambda: button(window, "还原"), 5) is not None, "opens maximised (its caption offers 还原)")
+    maximised = size(window)
+    check(maximised[0] > RESTORED_SIZE[0] and maximised[1] > RESTORED_SIZE[1],
+          "maximised it fills the output: %dx%d" % maximised)
+
+    # The caption buttons restore and maximise it.
+    check(press(window, "还原"), "pressed 还原")
+    check(wait_for(lambda: size(window) == RESTORED_SIZE, 10) is not None,
+          "restored to %dx%d (is %dx%d)" % (RESTORED_SIZE + size(window)))
+    check(wait_for(lambda: button(window, "最大化"), 5) is not None, "restored, its caption offers 最大化")
+    check(press(window, "最大化"), "pressed 最大化")
+    check(wait_for(lambda: size(window) == maximised, 10) is not None, "maximised again")
+
+    # Page dialogs appear and answer the page.
+    server.go = True
+    if answer_window(ALERT_TEXT, "确定"):
+        check(wait_for(lambda: "/alerted" in server.seen, 10) is not None, "the page went on after the alert")
+    if answer_window(CONFIRM_TEXT, "确定"):
+        check(wait_for(lambda: "/confirmed?true" in server.seen, 10) is not None, "confirm() returned true")
+
+    # The caption's close button asks first: Cancel keeps it, OK ends it.
+    check(press(window, "关闭"), "pressed 关闭")
+    answer_window(EXIT_PROMPT, "取消")
+    time.sleep(0.5)
+    check(app.poll() is None, "still running after 取消")
+    check(press(window, "关闭"), "pressed 关闭 again")
+    answer_window(EXIT_PROMPT, "确定")
+
+
+def drive_by_keys(app, server, window):
+    # Keys go to the window with the keyboard: wait for it as a user waits to see it active.
+    def active(w):
+        return w.getState().contains(pyatspi.STATE_ACTIVE)
+
+    def ask(route, how):
+        check(wait_for(lambda: active(window), 10) is not None, "the main window has the keyboard")
+        route()
+        asked = wait_for(lambda: next((w for w in windows_with_text(EXIT_PROMPT) if active(w)), None), 10)
+        shown = windows_with_text(EXIT_PROMPT)
+        check(asked is not None, how + " asks " + EXIT_PROMPT + ", and the question has the keyboard"
+              + ("" if asked or not shown else " (shown, states %s)" % [w.getState().getStates() for w in shown]))
+        return asked
+
+    alt_f4 = lambda: keys("-M", "alt", "-k", "F4", "-m", "alt")
+
+    def window_menu():
+        keys("-M", "alt", "-k", "space", "-m", "alt")
+        time.sleep(0.3)
+        keys("c")
+
+    # Escape cancels: the question had the keyboard.
+    for route, how in ((alt_f4, "Alt+F4"), (window_menu, "the window menu")):
+        if ask(route, how):
+            keys("-k", "Escape")
+            check(wait_for(lambda: not windows_with_text(EXIT_PROMPT), 10) is not None, "Escape took it away")
+            time.sleep(0.5)
+            check(app.poll() is None, "still running after Escape")
+    # Shift+Enter is OK.
+    if ask(alt_f4, "Alt+F4"):
+        keys("-M", "shift", "-k", "Return", "-m", "shift")
+
+
+def run(mode):
     server = Server()
     threading.Thread(target=server.serve_forever, daemon=True).start()
     home = tempfile.mkdtemp(prefix="quornel-wl-")
@@ -165,51 +238,25 @@ def run():
     url = "http://127.0.0.1:%d/DemoQuornel" % server.server_address[1]
     app = subprocess.Popen([os.environ["QUORNEL_TEST_APP"], url], env=env)
     try:
-        # Opens maximised on the page.
         window = wait_for(main_window, 30)
         if not check(window is not None, "the main window is in the accessibility tree"):
             return
         check(wait_for(lambda: "/loaded" in server.seen, 20) is not None, "the start page loaded and ran")
-        check(wait_for(lambda: button(window, "还原"), 5) is not None, "opens maximised (its caption offers 还原)")
-        maximised = size(window)
-        check(maximised[0] > RESTORED_SIZE[0] and maximised[1] > RESTORED_SIZE[1],
-              "maximised it fills the output: %dx%d" % maximised)
-
-        # The caption buttons restore and maximise it.
-        check(press(window, "还原"), "pressed 还原")
-        check(wait_for(lambda: size(window) == RESTORED_SIZE, 10) is not None,
-              "restored to %dx%d (is %dx%d)" % (RESTORED_SIZE + size(window)))
-        check(wait_for(lambda: button(window, "最大化"), 5) is not None, "restored, its caption offers 最大化")
-        check(press(window, "最大化"), "pressed 最大化")
-        check(wait_for(lambda: size(window) == maximised, 10) is not None, "maximised again")
-
-        # Page dialogs appear and answer the page.
-        server.go = True
-        if answer_window(ALERT_TEXT, "确定"):
-            check(wait_for(lambda: "/alerted" in server.seen, 10) is not None, "the page went on after the alert")
-        if answer_window(CONFIRM_TEXT, "确定"):
-            check(wait_for(lambda: "/confirmed?true" in server.seen, 10) is not None, "confirm() returned true")
-
-        # The caption's close button asks first: Cancel keeps it, OK ends it with 0.
-        check(press(window, "关闭"), "pressed 关闭")
-        answer_window(EXIT_PROMPT, "取消")
-        time.sleep(0.5)
-        check(app.poll() is None, "still running after 取消")
-        check(press(window, "关闭"), "pressed 关闭 again")
-        answer_window(EXIT_PROMPT, "确定")
+        (drive_by_keys if mode == "keys" else drive_by_accessibility)(app, server, window)
         try:
             code = app.wait(15)
         except subprocess.TimeoutExpired:
             code = None
-        check(code == 0, "exited with 0 after 确定 (exit code %s)" % code)
+        check(code == 0, "exited with 0 after OK (exit code %s)" % code)
     finally:
         if app.poll() is None:
             app.kill()
             app.wait()
         server.shutdown()
+        shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    run()
+    run(sys.argv[1] if len(sys.argv) > 1 else "accessibility")
     print("Totals: %d failed" % len(failures))
     sys.exit(1 if failures else 0)
