@@ -421,8 +421,11 @@ void TSkinFrame::startResize(Qt::Edges edges)
     if (!handle)
         return;
     if (!HasWindowManager() || !handle->startSystemResize(edges)) {
-        QWidget *grip = qobject_cast<QWidget *>(sender());
-        beginDragByHand(grip ? grip : m_caption, edges, QCursor::pos());
+        // From a border press, or from the window menu with no button held.
+        auto *border = qobject_cast<TSkinBorder *>(sender());
+        const bool pressed = border && (QGuiApplication::mouseButtons() & Qt::LeftButton);
+        beginDragByHand(border ? static_cast<QWidget *>(border) : m_caption, edges,
+                        pressed ? border->pressOrigin() : QCursor::pos());
     }
 }
 

@@ -16,7 +16,10 @@ QRect windowGeometry(const QString &id)
 {
     const QString info = DesktopTools::run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
     auto field = [&info](const char *name) {
-        return QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name))).match(info).captured(1).toInt();
+        return QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)))
+            .match(info)
+            .captured(1)
+            .toInt();
     };
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
 }
@@ -30,7 +33,8 @@ QString focusedWindow()
 QStringList stackingOrder()
 {
     QStringList ids;
-    const QString tree = DesktopTools::run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    const QString tree
+        = DesktopTools::run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
     const QRegularExpression idRe(QStringLiteral("^\\s+(0x[0-9a-f]+)"), QRegularExpression::MultilineOption);
     for (auto it = idRe.globalMatch(tree); it.hasNext();)
         ids.prepend(QString::number(it.next().captured(1).toULongLong(nullptr, 16)));
@@ -41,23 +45,25 @@ QStringList stackingOrder()
 void drag(const QPoint &from, const QPoint &to)
 {
     const QPoint first = from + QPoint(from.x() < to.x() ? 12 : -12, 0);
-    auto xy = [](const QPoint &p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
-    DesktopTools::run(QStringLiteral("xdotool"),
-                      QStringList{QStringLiteral("mousemove")} + xy(from)
-                          + QStringList{QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
-                                        QStringLiteral("0.1"), QStringLiteral("mousemove")}
-                          + xy(first) + QStringList{QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousemove")}
-                          + xy((first + to) / 2) + QStringList{QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousemove")}
-                          + xy(to)
-                          + QStringList{QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1")});
+    QStringList args;
+    auto moveTo = [&args](const QPoint &p) {
+        args << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
+             << QStringLiteral("sleep") << QStringLiteral("0.1");
+    };
+    moveTo(from);
+    args << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.1");
+    for (const QPoint &p : {first, (first + to) / 2, to})
+        moveTo(p);
+    args << QStringLiteral("mouseup") << QStringLiteral("1");
+    DesktopTools::run(QStringLiteral("xdotool"), args);
 }
 
 void doubleClick(const QPoint &at)
 {
     DesktopTools::run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                       QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
-                       QStringLiteral("1")});
+                      {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
 }
 
 } // namespace
@@ -85,7 +91,8 @@ private:
 
 void TestKiosk::initTestCase()
 {
-    const QString wm = DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    const QString wm = DesktopTools::run(QStringLiteral("xprop"),
+                                         {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
     if (wm.contains(QLatin1String("window id")))
         QSKIP("a window manager runs here; these tests are for a bare X server (scripts/desktop --wm none)");
     QVERIFY(m_server.listen());

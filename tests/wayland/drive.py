@@ -125,8 +125,9 @@ def text_of(node):
 
 def main_window():
     app = program()
-    return next((w for w in app if w is not None and w.name == APP_TITLE
-                 and find(w, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "关闭")), None) if app else None
+    if app is None:
+        return None
+    return next((w for w in app if w is not None and w.name == APP_TITLE and button(w, "关闭")), None)
 
 
 def button(window, name):
