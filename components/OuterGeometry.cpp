@@ -92,4 +92,3 @@ bool HasWindowManager()
     const xcb_window_t child = windowProperty(connection, screen->root, check);
     return child != XCB_WINDOW_NONE && windowProperty(connection, child, check) == child;
 }
-

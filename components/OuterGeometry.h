@@ -19,4 +19,3 @@ QRect OuterGeometry(const QWidget *window);
 // maximises, moves, resizes, activates or closes a window but the program. Other platforms
 // always have their compositor.
 bool HasWindowManager();
-

@@ -1,11 +1,11 @@
 #include "TSkinFrame.h"
 
-#include <QCursor>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
