@@ -44,8 +44,10 @@ Qt::Edges TSkinBorder::edgesAt(const QPoint &pos) const
 
 void TSkinBorder::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_resizable)
+    if (event->button() == Qt::LeftButton && m_resizable) {
+        m_pressOrigin = event->globalPosition().toPoint();
         Q_EMIT resizeRequested(edgesAt(event->position().toPoint()));
+    }
 }
 
 void TSkinBorder::mouseMoveEvent(QMouseEvent *event)

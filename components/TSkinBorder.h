@@ -25,6 +25,8 @@ public:
 
     // The edges a press at `pos` (in this border's coordinates) resizes.
     Qt::Edges edgesAt(const QPoint &pos) const;
+    // Where the last press on the border was, on the screen: where a resize by it began.
+    QPoint pressOrigin() const { return m_pressOrigin; }
 
     // Paints the whole frame of `window` (caption band and borders) in window coordinates;
     // each frame part clips it to its own area.
@@ -43,6 +45,7 @@ private:
     Qt::Edge m_side;
     std::shared_ptr<const TSkinTheme> m_theme;
     bool m_resizable = true;
+    QPoint m_pressOrigin;
     int m_border = 0;
     bool m_active = false;
 };

@@ -36,6 +36,8 @@ void TSkinCaption::setParts(bool icon, bool minimise, bool maximise, bool close)
     m_minimise->setVisible(minimise);
     m_maximise->setVisible(maximise);
     m_close->setVisible(close);
+    m_maximise->setAccessibleName(window()->windowState() & Qt::WindowMaximized ? QStringLiteral("还原")
+                                                                                : QStringLiteral("最大化"));
     placeButtons();
     refreshNames();
     update();

@@ -25,6 +25,8 @@ public:
     bool activeLook() const { return m_active; }
 
     QRect iconRect() const;
+    // Where the last press on the caption was, on the screen: where a drag of it began.
+    QPoint dragOrigin() const { return mapToGlobal(m_pressPos); }
     TSkinCaptionButton *minimiseButton() const { return m_minimise; }
     TSkinCaptionButton *maximiseButton() const { return m_maximise; }
     TSkinCaptionButton *closeButton() const { return m_close; }

@@ -15,6 +15,13 @@ TSkinCaptionButton::TSkinCaptionButton(Kind kind, std::shared_ptr<const TSkinThe
     setObjectName(kind == Minimise ? QStringLiteral("SkinButton_Minimise")
                   : kind == Maximise ? QStringLiteral("SkinButton_Maximise")
                                      : QStringLiteral("SkinButton_Close"));
+    // What a screen reader says; the maximise button's name follows the window's state.
+    if (kind == Minimise)
+        setAccessibleName(QStringLiteral("最小化"));
+    else if (kind == Close)
+        setAccessibleName(QStringLiteral("关闭"));
+    else
+        setAccessibleName(QStringLiteral("最大化"));
 }
 
 QSize TSkinCaptionButton::sizeHint() const

@@ -1,7 +1,11 @@
 #include "TSkinFrame.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -9,6 +13,7 @@
 #include <QWindow>
 
 #include "DesktopWindowName.h"
+#include "OuterGeometry.h"
 #include "TSkinBorder.h"
 #include "TSkinCaption.h"
 #include "TSkinTheme.h"
@@ -53,6 +58,16 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
                 [this] { showWindowMenu(m_caption->mapToGlobal(QPoint(0, m_caption->height()))); });
     }
 
+    // Alt+F4 is usually the window manager's; where none takes it (a bare X server, some
+    // compositors), the window closes itself as its menu says it does.
+    if (m_originalFlags & Qt::WindowCloseButtonHint) {
+        auto *closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), window);
+        closeKey->setObjectName(QStringLiteral("SkinCloseKey"));
+        closeKey->setContext(Qt::WindowShortcut);
+        connect(closeKey, &QShortcut::activated, window, &QWidget::close);
+        m_closeKey = closeKey;
+    }
+
     // A window being shown is normally activated just after its first paint: it is drawn active
     // from the start, which spares a second paint and a flash of the inactive look.
     m_activationWait = new QTimer(this);
@@ -88,12 +103,15 @@ void TSkinFrame::release(bool restoreFlags)
     m_window->removeEventFilter(this);
     if (QWindow *handle = m_window->windowHandle())
         handle->removeEventFilter(this);
+    endDragByHand();
     delete m_menuKey;
+    delete m_closeKey;
     delete m_menu;
     delete m_caption;
     for (TSkinBorder *b : m_borders)
         delete b;
     m_menuKey = nullptr;
+    m_closeKey = nullptr;
     m_caption = nullptr;
     m_borders = {};
     setFrameMargins({}, restoreFlags);
@@ -205,8 +223,7 @@ void TSkinFrame::updateParts()
     if (!m_caption)
         return;
     const Qt::WindowFlags f = m_originalFlags;
-    m_caption->setParts(f & Qt::WindowSystemMenuHint, f & Qt::WindowMinimizeButtonHint, canMaximise(),
-                        f & Qt::WindowCloseButtonHint);
+    m_caption->setParts(f & Qt::WindowSystemMenuHint, canMinimise(), canMaximise(), f & Qt::WindowCloseButtonHint);
     const bool resizable = !isFixedSize() && !(m_window->windowState() & Qt::WindowMaximized);
     for (TSkinBorder *b : m_borders) {
         b->setResizable(resizable);
@@ -231,6 +248,25 @@ void TSkinFrame::placeUnplacedWindow()
 
 bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_dragGrip && watched == m_dragGrip) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            dragByHand(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+            return true;
+        case QEvent::MouseButtonPress:
+            if (m_dragUntilPress)
+                endDragByHand();
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (!m_dragUntilPress)
+                endDragByHand();
+            return true;
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            return false;
+        }
+    }
     if (QWindow *handle = m_window->windowHandle(); handle && watched == handle) {
         // Each time a frameless window is mapped, the window manager takes it into a frame of its own
         // and then moves that frame to where Qt placed the window. If Qt reads the position in
@@ -246,6 +282,9 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             const bool placed = !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
             if (placed && handle->geometry() != m_mappedGeometry)
                 handle->setGeometry(m_mappedGeometry);
+            // Nobody else gives a window just shown the keyboard.
+            if (expectsActivation() && !HasWindowManager())
+                m_window->activateWindow();
         }
         return false;
     }
@@ -267,6 +306,7 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
                 m_placementPending = false;
                 placeUnplacedWindow();
             }
+            fitToStateByHand(Qt::WindowNoState);
             if (!m_window->isActiveWindow() && expectsActivation()) {
                 m_awaitingActivation = true;
                 m_activationWait->start();
@@ -274,6 +314,11 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         case QEvent::Hide:
+            endDragByHand();
+            passKeyboardOn();
+            stopAwaitingActivation();
+            refreshLook();
+            break;
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
             stopAwaitingActivation();
@@ -288,6 +333,8 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
                 placeParts();
             break;
         case QEvent::WindowStateChange:
+            endDragByHand();
+            fitToStateByHand(static_cast<QWindowStateChangeEvent *>(event)->oldState());
             setFrameMargins(marginsForState(), false);
             placeParts();
             updateParts();
@@ -352,6 +399,12 @@ bool TSkinFrame::isFixedSize() const
     return m_window->minimumSize() == m_window->maximumSize();
 }
 
+bool TSkinFrame::canMinimise() const
+{
+    // On a bare X server nothing could bring a minimised window back.
+    return (m_originalFlags & Qt::WindowMinimizeButtonHint) && HasWindowManager();
+}
+
 bool TSkinFrame::canMaximise() const
 {
     return (m_originalFlags & Qt::WindowMaximizeButtonHint) && !isFixedSize();
@@ -371,16 +424,111 @@ void TSkinFrame::startMove()
 {
     if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
-    if (QWindow *handle = m_window->windowHandle())
-        handle->startSystemMove();
+    QWindow *handle = m_window->windowHandle();
+    if (!handle)
+        return;
+    // Without a window manager (the platform says so by refusing) the frame moves the window itself.
+    if (!HasWindowManager() || !handle->startSystemMove())
+        beginDragByHand(m_caption, {},
+                        QGuiApplication::mouseButtons() & Qt::LeftButton ? m_caption->dragOrigin() : QCursor::pos());
 }
 
 void TSkinFrame::startResize(Qt::Edges edges)
 {
     if (isFixedSize() || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
-    if (QWindow *handle = m_window->windowHandle())
-        handle->startSystemResize(edges);
+    QWindow *handle = m_window->windowHandle();
+    if (!handle)
+        return;
+    if (!HasWindowManager() || !handle->startSystemResize(edges)) {
+        // From a border press, or from the window menu with no button held.
+        auto *border = qobject_cast<TSkinBorder *>(sender());
+        const bool pressed = border && (QGuiApplication::mouseButtons() & Qt::LeftButton);
+        beginDragByHand(border ? static_cast<QWidget *>(border) : m_caption, edges,
+                        pressed ? border->pressOrigin() : QCursor::pos());
+    }
+}
+
+void TSkinFrame::passKeyboardOn()
+{
+    // When the window that had the keyboard goes, X gives it to the root window; the window
+    // manager would give it to the window below. Without one, the program's next window takes it.
+    const QWidget *active = QApplication::activeWindow();
+    if ((active && active != m_window) || HasWindowManager())
+        return;
+    QWidget *next = nullptr;
+    if (QWidget *parent = m_window->parentWidget(); parent && parent->window()->isVisible())
+        next = parent->window();
+    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
+    for (auto it = windows.crbegin(); !next && it != windows.crend(); ++it) {
+        QWindow *w = *it;
+        const Qt::WindowType type = w->type();
+        if (w != m_window->windowHandle() && w->isVisible() && (type == Qt::Window || type == Qt::Dialog)
+            && !(w->windowStates() & Qt::WindowMinimized))
+            next = QWidget::find(w->winId());
+    }
+    if (next)
+        next->activateWindow();
+}
+
+void TSkinFrame::fitToStateByHand(Qt::WindowStates oldState)
+{
+    if (!m_window->isVisible() || HasWindowManager())
+        return;
+    const Qt::WindowStates state = m_window->windowState();
+    const Qt::WindowStates filled = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if ((state & filled) && !(oldState & filled))
+        m_normalGeometry = m_window->geometry();
+    const QScreen *screen = m_window->screen();
+    if (state & Qt::WindowFullScreen)
+        m_window->setGeometry(screen->geometry());
+    else if (state & Qt::WindowMaximized)
+        m_window->setGeometry(screen->availableGeometry());
+    else if ((oldState & filled) && m_normalGeometry.isValid())
+        m_window->setGeometry(m_normalGeometry);
+}
+
+void TSkinFrame::beginDragByHand(QWidget *grip, Qt::Edges edges, const QPoint &globalStart)
+{
+    endDragByHand();
+    m_dragGrip = grip;
+    m_dragEdges = edges;
+    m_dragStart = globalStart;
+    m_dragStartGeometry = m_window->geometry();
+    // Started from the window menu, with no button held: the move follows the pointer until a click.
+    m_dragUntilPress = !(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    grip->installEventFilter(this);
+    grip->grabMouse(edges ? grip->cursor() : QCursor(Qt::SizeAllCursor));
+}
+
+void TSkinFrame::dragByHand(const QPoint &globalPos)
+{
+    const QPoint delta = globalPos - m_dragStart;
+    if (!m_dragEdges) {
+        m_window->move(m_dragStartGeometry.topLeft() + delta);
+        return;
+    }
+    const QSize least = m_window->minimumSize().expandedTo(QSize(1, 1));
+    const QSize most = m_window->maximumSize();
+    QRect r = m_dragStartGeometry;
+    if (m_dragEdges & Qt::LeftEdge)
+        r.setLeft(qBound(r.right() + 1 - most.width(), r.left() + delta.x(), r.right() + 1 - least.width()));
+    if (m_dragEdges & Qt::RightEdge)
+        r.setRight(qBound(r.left() - 1 + least.width(), r.right() + delta.x(), r.left() - 1 + most.width()));
+    if (m_dragEdges & Qt::TopEdge)
+        r.setTop(qBound(r.bottom() + 1 - most.height(), r.top() + delta.y(), r.bottom() + 1 - least.height()));
+    if (m_dragEdges & Qt::BottomEdge)
+        r.setBottom(qBound(r.top() - 1 + least.height(), r.bottom() + delta.y(), r.top() - 1 + most.height()));
+    m_window->setGeometry(r);
+}
+
+void TSkinFrame::endDragByHand()
+{
+    if (!m_dragGrip)
+        return;
+    m_dragGrip->releaseMouse();
+    m_dragGrip->removeEventFilter(this);
+    m_dragGrip = nullptr;
 }
 
 void TSkinFrame::buildWindowMenu()
@@ -414,7 +562,7 @@ void TSkinFrame::updateWindowMenu()
     action("SkinMenu_Restore")->setEnabled(maximised || minimised);
     action("SkinMenu_Move")->setEnabled(!maximised);
     action("SkinMenu_Size")->setEnabled(!maximised && !isFixedSize());
-    action("SkinMenu_Minimise")->setEnabled((m_originalFlags & Qt::WindowMinimizeButtonHint) && !minimised);
+    action("SkinMenu_Minimise")->setEnabled(canMinimise() && !minimised);
     action("SkinMenu_Maximise")->setEnabled(canMaximise() && !maximised);
     action("SkinMenu_Close")->setEnabled(m_originalFlags & Qt::WindowCloseButtonHint);
 }

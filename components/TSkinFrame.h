@@ -25,6 +25,8 @@ class TSkinTheme;
 // manager gives it, so its outer size is the screen's.
 //
 // The desktop (task bars, window lists) names the window by the caption the frame draws.
+// On a bare X server (no window manager) the frame does the window manager's part itself: it
+// maximises, restores, moves, resizes and activates the window.
 class TSkinFrame final : public QObject
 {
     Q_OBJECT
@@ -59,11 +61,17 @@ private:
     void buildWindowMenu();
     void updateWindowMenu();
     bool isFixedSize() const;
+    bool canMinimise() const;
     bool canMaximise() const;
     void toggleMaximised();
     void startMove();
     void placeUnplacedWindow();
     void startResize(Qt::Edges edges);
+    void fitToStateByHand(Qt::WindowStates oldState);
+    void beginDragByHand(QWidget *grip, Qt::Edges edges, const QPoint &globalStart);
+    void dragByHand(const QPoint &globalPos);
+    void endDragByHand();
+    void passKeyboardOn();
     bool expectsActivation() const;
     void stopAwaitingActivation();
     void refreshLook();
@@ -79,10 +87,19 @@ private:
     std::array<TSkinBorder *, 4> m_borders{};
     QMenu *m_menu = nullptr;
     QShortcut *m_menuKey = nullptr;
+    QShortcut *m_closeKey = nullptr;
     QRect m_mappedGeometry;
     bool m_mappingPending = false;
     bool m_placementPending = false;
     bool m_awaitingActivation = false;
     bool m_looksActive = false;
     QTimer *m_activationWait = nullptr;
+    // Without a window manager: the geometry to restore to, and a move or resize in progress
+    // (no edges: a move).
+    QRect m_normalGeometry;
+    QPointer<QWidget> m_dragGrip;
+    Qt::Edges m_dragEdges;
+    QPoint m_dragStart;
+    QRect m_dragStartGeometry;
+    bool m_dragUntilPress = false;
 };

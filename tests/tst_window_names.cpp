@@ -244,7 +244,9 @@ void TestWindowNames::nameIsTheDrawnCaption()
             steps = {[&](QWidget *w) {
                          previewReady(w);
                          for (QToolButton *b : w->findChildren<QToolButton *>())
-                             if (b->defaultAction() && b->defaultAction()->text().contains(QLatin1String("Print")))
+                             if (b->defaultAction()
+                                 && b->defaultAction()->text().contains(
+                                     QCoreApplication::translate("QPrintPreviewDialog", "Print")))
                                  DesktopTools::click(BrowserFixture::centreOf(b));
                      },
                      recordAndEscape,

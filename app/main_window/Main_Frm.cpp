@@ -91,6 +91,10 @@ void TForm_Main::FormCreate()
 {
     setWindowTitle(AppTitle);
     m_skinData->setActive(true);
+    // Given before the window is shown, the restored bounds are what the window manager restores
+    // it to. Put right only after a restore they lost to marco's own placement, and a state marco
+    // reports in passing while it maps the window looked like a restore and unmaximised it.
+    setGeometry(RestoredBounds);
     ui->WebBrowser->Navigate2(m_settings.startUrl);
 }
 
@@ -169,24 +173,22 @@ void TForm_Main::showEvent(QShowEvent *event)
 
 bool TForm_Main::event(QEvent *event)
 {
-    // Moved to another screen, or its screen went away: the other screen's room counts now.
-    if (event->type() == QEvent::ScreenChangeInternal)
+    const bool result = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+        // The skin frames the window as its native window is made and grows it by the frame, but
+        // the restored bounds are the outer ones already.
+        if (!isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            resize(RestoredBounds.size());
+        break;
+    case QEvent::ScreenChangeInternal:
+        // Moved to another screen, or its screen went away: the other screen's room counts now.
         fitToScreen(false);
-    return QMainWindow::event(event);
-}
-
-void TForm_Main::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    const bool restored = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    if (restored && (change->oldState() & Qt::WindowMaximized) && !m_restoredOnce) {
-        // The first restore after opening maximised goes to the declared bounds.
-        m_restoredOnce = true;
-        setGeometry(FitBounds(RestoredBounds, screen()->availableGeometry()));
+        break;
+    default:
+        break;
     }
+    return result;
 }
 
 void TForm_Main::fitToScreen(bool unmapped)

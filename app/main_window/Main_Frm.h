@@ -62,7 +62,6 @@ protected:
     void Timer_MainTimer();
 
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -82,6 +81,5 @@ private:
     // From the confirmed exit on, what the pages still raise is answered as refused.
     std::unique_ptr<TPageHold> m_closingHold;
     QPointer<QScreen> m_watchedScreen;
-    bool m_restoredOnce = false;
     bool m_exitConfirmed = false;
 };

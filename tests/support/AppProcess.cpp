@@ -144,7 +144,12 @@ QList<qint64> descendantsIn(const ChildMap &children, qint64 pid)
 bool hasArgument(qint64 pid, const QByteArray &argument)
 {
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(argument);
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return false;
+    // The engine's processes may rewrite their command line as one string (their process title).
+    QByteArray line = cmdline.readAll();
+    line.replace('\0', ' ');
+    return line.split(' ').contains(argument);
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The program under sway's headless backend, driven with keys from wtype (a virtual keyboard).
+# sway refuses to run as root: as root, the whole run drops to the unprivileged "nobody".
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+: "${QUORNEL_TEST_APP:?the program to run}"
+
+if [ "$(id -u)" -eq 0 ]; then
+  work=$(mktemp -d)
+  chown 65534:65534 "$work"
+  trap 'rm -rf "$work"' EXIT
+  # Only what the run needs crosses over; nothing of root's session.
+  setpriv --reuid=65534 --regid=65534 --clear-groups -- \
+    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG="${LANG:-C.UTF-8}" HOME="$work" TMPDIR="$work" \
+    QUORNEL_TEST_APP="$QUORNEL_TEST_APP" QUORNEL_WORK="$work" bash "$0"
+  exit
+fi
+
+work=${QUORNEL_WORK:-$(mktemp -d)}
+export HOME="$work"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -n "${QUORNEL_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+cat >"$work/sway.config" <<'CONFIG'
+output HEADLESS-1 resolution 1920x1080
+xwayland disable
+bar {
+  mode invisible
+}
+CONFIG
+WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 \
+  sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
+pids+=($!)
+socket=""
+for _ in $(seq 1 100); do
+  socket=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'wayland-*' | head -1)
+  [ -n "$socket" ] && break
+  sleep 0.1
+done
+[ -n "$socket" ] || { echo "sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
+# sway names its socket itself; it lives in this run's own runtime folder.
+export WAYLAND_DISPLAY="$socket"
+# A keyboard that stays plugged in, as a real one does: the headless seat has none, and one that
+# comes only with each wtype call is gone again when a new window takes the focus.
+wtype -s 3600000 &
+pids+=($!)
+
+dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
+  3>"$work/bus.address" 4>"$work/bus.pid" </dev/null >>"$work/bus.log" 2>&1
+pids+=("$(head -1 "$work/bus.pid")")
+DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus.address")
+export DBUS_SESSION_BUS_ADDRESS
+/usr/libexec/at-spi-bus-launcher --launch-immediately >>"$work/bus.log" 2>&1 &
+pids+=($!)
+
+/usr/bin/python3 "$here/drive.py" keys
