@@ -243,10 +243,10 @@ void TestWindowNames::nameIsTheDrawnCaption()
             // The print dialog opens over the preview from its Print button; then the preview closes.
             steps = {[&](QWidget *w) {
                          previewReady(w);
+                         // The Print button, in whatever language Qt's texts are ("Page setup" holds the word too).
+                         const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
                          for (QToolButton *b : w->findChildren<QToolButton *>())
-                             if (b->defaultAction()
-                                 && b->defaultAction()->text().contains(
-                                     QCoreApplication::translate("QPrintPreviewDialog", "Print")))
+                             if (b->defaultAction() && b->defaultAction()->text() == printText)
                                  DesktopTools::click(BrowserFixture::centreOf(b));
                      },
                      recordAndEscape,
