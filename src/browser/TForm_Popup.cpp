@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "AppInfo.h"
 #include "OuterGeometry.h"
 #include "TBrowserProfile.h"
 #include "TEmbeddedWB.h"
@@ -18,7 +17,8 @@ TForm_Popup::TForm_Popup(TBrowserProfile *profile, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     // Only the main window's close ends the program; an open popup does not keep it running.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowTitle(AppTitle);
+    // The program's title, as the program set it at start.
+    setWindowTitle(QApplication::applicationDisplayName());
     setWindowIcon(QApplication::windowIcon());
 
     auto *layout = new QVBoxLayout(this);
