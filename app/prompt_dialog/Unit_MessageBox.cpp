@@ -3,12 +3,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QStyle>
-#include <QWindow>
 
 #include "AppInfo.h"
-#include "OuterGeometry.h"
 #include "TDialogCaptionHook.h"
 #include "TRzBitBtn.h"
 #include "TRzLabel.h"
@@ -97,52 +94,17 @@ void TForm_MessageBox::keyPressEvent(QKeyEvent *event)
     event->ignore();
 }
 
-void TForm_MessageBox::centreOnDesktop()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    // From the box's fixed size, not its current geometry: Qt can still be applying an earlier
-    // report of where the box was and how big it was.
-    m_centredMargins = WindowFrameMargins(this);
-    QRect outer(QPoint(), minimumSize().grownBy(m_centredMargins));
-    outer.moveCenter(screen->geometry().center());
-    const QPoint client = outer.topLeft() + QPoint(m_centredMargins.left(), m_centredMargins.top());
-    // The box itself is placed: QWidget::move() would take off the frame as Qt last read it.
-    if (QWindow *handle = windowHandle(); handle && isVisible())
-        handle->setPosition(client);
-    else
-        move(client);
-}
-
 void TForm_MessageBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    m_centredOnActivation = false;
-    centreOnDesktop();
+    m_centring.shown();
     ui->RzBitBtn_Cancel->setFocus(Qt::OtherFocusReason);
 }
 
 bool TForm_MessageBox::event(QEvent *event)
 {
     const bool result = QDialog::event(event);
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-        // The window manager's frame is known only once the box is on screen, when the window
-        // system reports where the box landed: centre the whole box, frame included, then.
-        if (event->spontaneous() && WindowFrameMargins(this) != m_centredMargins)
-            centreOnDesktop();
-        break;
-    case QEvent::ActivationChange:
-        if (isActiveWindow() && !m_centredOnActivation) {
-            m_centredOnActivation = true;
-            centreOnDesktop();
-        }
-        break;
-    default:
-        break;
-    }
+    m_centring.handle(event);
     return result;
 }
 

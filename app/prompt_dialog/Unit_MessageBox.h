@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QMargins>
 #include <QPointer>
 #include <memory>
 
 #include "ModalResult.h"
+#include "TScreenCentring.h"
 
 namespace Ui {
 class TForm_MessageBox;
@@ -45,12 +45,10 @@ protected:
 
 private:
     void setKeyPreview(bool on);
-    void centreOnDesktop();
 
     std::unique_ptr<Ui::TForm_MessageBox> ui;
     int m_modalResult = mrNone;
-    QMargins m_centredMargins;
-    bool m_centredOnActivation = false;
+    TScreenCentring m_centring{this};
 };
 
 // The dialog of the call in progress, or null between calls.

@@ -268,20 +268,10 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (QWindow *handle = m_window->windowHandle(); handle && watched == handle) {
-        // Each time a frameless window is mapped, the window manager takes it into a frame of its own
-        // and then moves that frame to where Qt placed the window. If Qt reads the position in
-        // between, it keeps the frame's first place (0,0), and nothing tells it otherwise (openbox
-        // sends no synthetic configure notification for a window it did not move); a resize asked
-        // for meanwhile can be dropped as well. So once the window is on screen, it is given again
-        // the geometry it was mapped with, or was given since, and the answer sets Qt right.
         if (event->type() == QEvent::Show) {
-            m_mappedGeometry = handle->geometry();
-            m_mappingPending = true;
-        } else if (event->type() == QEvent::Expose && m_mappingPending && handle->isExposed()) {
-            m_mappingPending = false;
-            const bool placed = !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-            if (placed && handle->geometry() != m_mappedGeometry)
-                handle->setGeometry(m_mappedGeometry);
+            m_mapped.shown(handle);
+        } else if (event->type() == QEvent::Expose
+                   && m_mapped.exposed(handle, !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))) {
             // Nobody else gives a window just shown the keyboard.
             if (expectsActivation() && !HasWindowManager())
                 m_window->activateWindow();
@@ -327,8 +317,8 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Move:
         case QEvent::Resize:
             // The program's own moves and resizes (not the window system's reports) while it is mapped.
-            if (m_mappingPending && !event->spontaneous())
-                m_mappedGeometry = m_window->geometry();
+            if (!event->spontaneous())
+                m_mapped.movedByProgram(m_window->geometry());
             if (event->type() == QEvent::Resize)
                 placeParts();
             break;

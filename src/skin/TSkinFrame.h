@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 
+#include "TMappedGeometry.h"
+
 class QMenu;
 class QShortcut;
 class QTimer;
@@ -88,8 +90,7 @@ private:
     QMenu *m_menu = nullptr;
     QShortcut *m_menuKey = nullptr;
     QShortcut *m_closeKey = nullptr;
-    QRect m_mappedGeometry;
-    bool m_mappingPending = false;
+    TMappedGeometry m_mapped;
     bool m_placementPending = false;
     bool m_awaitingActivation = false;
     bool m_looksActive = false;
