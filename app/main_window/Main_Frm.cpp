@@ -59,7 +59,6 @@ TForm_Main::TForm_Main(const Settings &settings, QWidget *parent)
                                 | TSkinData::xcControlbar | TSkinData::xcProgress | TSkinData::xcButton
                                 | TSkinData::xcBitBtn | TSkinData::xcSpeedButton | TSkinData::xcPanel
                                 | TSkinData::xcGroupBox | TSkinData::xcTab);
-    m_skinData->setActive(true);
 
     ui->StatusBar_Main->setPanels({
         {0, Qt::AlignLeft, QString()},

@@ -84,6 +84,12 @@ QImage TSkinCaptionText::image(const QString &text, const QFont &font, qreal pix
     return job->image;
 }
 
+void TSkinCaptionText::release()
+{
+    workers().waitForDone();
+    jobs().clear();
+}
+
 QImage TSkinCaptionText::draw(const QString &text, const QFont &font, qreal pixelRatio)
 {
     const QFontMetricsF fm(font);

@@ -19,6 +19,9 @@ public:
     // or was never asked for.
     static QImage image(const QString &text, const QFont &font, qreal pixelRatio);
 
+    // Waits for the worker and drops the drawn texts: for when no skin draws captions any more.
+    static void release();
+
     // Draws text the way image() holds it; the worker's routine, usable on any thread.
     static QImage draw(const QString &text, const QFont &font, qreal pixelRatio);
 };

@@ -18,6 +18,12 @@ TSkinData::TSkinData(QObject *parent)
 {
 }
 
+TSkinData::~TSkinData()
+{
+    if (m_active)
+        restoreApplication();
+}
+
 void TSkinData::setActive(bool on)
 {
     if (m_active == on)
@@ -124,7 +130,20 @@ void TSkinData::stop()
         if (frame)
             frame->detach();
     m_frames.clear();
-    QApplication::setStyle(QStyleFactory::create(m_baseStyleName));
+    restoreApplication();
+}
+
+void TSkinData::restoreApplication()
+{
+    if (!qApp)
+        return;
+    qApp->removeEventFilter(this);
+    TSkinCaptionText::release();
+    // Unless someone has set a style of their own since.
+    if (m_style && QApplication::style() == m_style.data()) {
+        if (QStyle *base = QStyleFactory::create(m_baseStyleName))
+            QApplication::setStyle(base);
+    }
 }
 
 bool TSkinData::wantsWindow(const QWidget *window) const

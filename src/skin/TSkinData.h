@@ -18,7 +18,8 @@ class TSkinTheme;
 // top-level window of the chosen scope is framed in the skin (TSkinFrame) when it is first shown,
 // before it reaches the screen; Qt's own controls of the chosen kinds, popup menus included, are
 // drawn by the skin's style (TSkinStyle); controls of other classes that the Skin3rd table maps to
-// a chosen button kind are painted by the engine itself.
+// a chosen button kind are painted by the engine itself. Switching it off gives the windows back
+// their own frames and the application its style.
 class TSkinData final : public QObject
 {
     Q_OBJECT
@@ -58,6 +59,9 @@ public:
     Q_FLAG(SkinOptions)
 
     explicit TSkinData(QObject *parent = nullptr);
+    // Gives the application back what the engine changed in it: its style, its event filter and
+    // the caption worker. The frames stay with their windows, which own them.
+    ~TSkinData() override;
 
     bool active() const { return m_active; }
     // Switching on when already on changes nothing.
@@ -92,6 +96,7 @@ protected:
 private:
     void start();
     void stop();
+    void restoreApplication();
     bool wantsWindow(const QWidget *window) const;
     void takeWindow(QWidget *window);
     bool paintAsSkin3rd(QWidget *widget);

@@ -1,5 +1,7 @@
 #include "BrowserFixture.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -38,15 +40,21 @@ bool waitForLoad(QWebEnginePage *page, int timeoutMs)
 
 QVariant evaluate(QWebEnginePage *page, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
+    // The page answers late or only as it goes (then with nothing) when its renderer is gone: the
+    // answer outlives this call.
+    struct Answer
+    {
+        QVariant result;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant &v) {
+        answer->result = v;
+        answer->done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!QTest::qWaitFor([&] { return answer->done; }, 10000))
         return {};
-    return result;
+    return answer->result;
 }
 
 QPoint centreOf(const QWidget *widget)
