@@ -33,6 +33,9 @@ void TestProgram::initTestCase()
 {
     QVERIFY(m_server.listen());
     m_server.route("/DemoQuornel", QByteArray("<!doctype html><meta charset=utf-8><title>x</title><p>设备"));
+    m_server.route("/ask-location", QByteArray("<!doctype html><title>x</title><script>"
+                                               "navigator.geolocation.getCurrentPosition(function () {}, "
+                                               "function () {});</script>"));
 }
 
 void TestProgram::cleanup()
@@ -88,12 +91,20 @@ void TestProgram::quietStart_data()
     QTest::addColumn<QByteArray>("variable");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("page");
 
-    QTest::newRow("a normal start prints nothing") << QByteArray() << QByteArray() << QString();
+    const QString start = QStringLiteral("/DemoQuornel");
+    QTest::newRow("a normal start prints nothing") << QByteArray() << QByteArray() << QString() << start;
+    QTest::newRow("a refusal prints nothing") << QByteArray() << QByteArray() << QString() << "/ask-location";
     QTest::newRow("the user's logging rules win") << QByteArray("QT_LOGGING_RULES")
-                                                  << QByteArray("qt.webenginecontext.info=true") << "GL Type";
+                                                  << QByteArray("qt.webenginecontext.info=true") << "GL Type" << start;
     QTest::newRow("a real warning still shows") << QByteArray("QT_SCALE_FACTOR_ROUNDING_POLICY")
-                                                << QByteArray("Bogus") << "Unknown scale factor rounding policy";
+                                                << QByteArray("Bogus") << "Unknown scale factor rounding policy"
+                                                << start;
+    QTest::newRow("the program's log tells a refusal") << QByteArray("QT_LOGGING_RULES")
+                                                       << QByteArray("quornel.*.debug=true")
+                                                       << "refused QWebEnginePage::Geolocation"
+                                                       << "/ask-location";
 }
 
 void TestProgram::quietStart()
@@ -101,6 +112,7 @@ void TestProgram::quietStart()
     QFETCH(QByteArray, variable);
     QFETCH(QByteArray, value);
     QFETCH(QString, expected);
+    QFETCH(QString, page);
 
     // Started as from a menu: none of what this test process set up for the engine is inherited.
     const QByteArrayList ours = {"QT_XCB_GL_INTEGRATION", "QTWEBENGINE_CHROMIUM_FLAGS",
@@ -116,7 +128,7 @@ void TestProgram::quietStart()
     m_server.clearRequests();
     AppProcess app;
     app.process().setProcessChannelMode(QProcess::MergedChannels);
-    const bool started = app.start(m_server.url(QStringLiteral("/DemoQuornel")));
+    const bool started = app.start(m_server.url(page));
     if (!variable.isEmpty())
         qunsetenv(variable.constData());
     for (const auto &[name, old] : std::as_const(saved))
@@ -124,7 +136,7 @@ void TestProgram::quietStart()
     QVERIFY(started);
 
     QVERIFY(!app.waitForMainWindow().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_server.requestsFor("/DemoQuornel").isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server.requestsFor(page.toLatin1()).isEmpty(), 15000);
     // Then the page renders and the clock ticks: a few seconds of a normal start.
     QString output;
     const bool printed = QTest::qWaitFor(

@@ -8,6 +8,7 @@
 #include <QSessionManager>
 
 #include "AppInfo.h"
+#include "AppLog.h"
 #include "BuildSettings.h"
 #include "FormatDateTime.h"
 #include "TBrowserProfile.h"
@@ -100,6 +101,8 @@ void TForm_Main::FormCreate()
 void TForm_Main::FormCloseQuery(QObject *, bool &CanClose)
 {
     CanClose = ShowMessageBox(ExitPrompt);
+    if (!CanClose)
+        qCDebug(lcApp) << "closing refused: the user answered Cancel to the exit question";
 }
 
 void TForm_Main::Timer_MainTimer()

@@ -4,6 +4,7 @@
 #include <QWebEngineView>
 
 #include "TPageStoppedNotice.h"
+#include "BrowserLog.h"
 
 TCrashGuard::TCrashGuard(QWebEngineView *view)
     : QObject(view)
@@ -16,19 +17,21 @@ TCrashGuard::TCrashGuard(QWebEngineView *view)
     connect(view->page(), &QWebEnginePage::loadStarted, m_notice, &QWidget::hide);
 }
 
-void TCrashGuard::renderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus, int)
+void TCrashGuard::renderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
 {
+    qCDebug(lcBrowser) << "page's renderer ended:" << status << "exit code" << exitCode;
     const bool repeated = m_lastCrash.isValid() && m_lastCrash.elapsed() < RepeatWindowMs;
     m_lastCrash.start();
     if (repeated) {
+        qCDebug(lcBrowser) << "page's renderer ended again within" << RepeatWindowMs / 1000
+                           << "s: not reloaded, the page-stopped notice shown";
         m_notice->showOver(m_view);
-        Q_EMIT stoppedAfterCrash();
         return;
     }
     // Not from inside the engine's own notification.
     QTimer::singleShot(0, this, [this] {
+        qCDebug(lcBrowser) << "page's renderer ended: the page is reloaded once";
         m_view->reload();
-        Q_EMIT reloadedAfterCrash();
     });
 }
 

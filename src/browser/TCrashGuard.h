@@ -22,10 +22,6 @@ public:
 
     TPageStoppedNotice *notice() const { return m_notice; }
 
-Q_SIGNALS:
-    void reloadedAfterCrash();
-    void stoppedAfterCrash();
-
 private:
     void renderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     void reloadByUser();

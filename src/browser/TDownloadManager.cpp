@@ -15,6 +15,7 @@
 #include "SafeFileName.h"
 #include "TForm_Downloads.h"
 #include "TPageHold.h"
+#include "BrowserLog.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
     // The engine hands a resumed download over again (same id): it goes where the user said.
     if (const auto known = m_targets.constFind(download->id()); known != m_targets.cend()) {
         if (known->path.isEmpty()) {
+            qCDebug(lcBrowser).noquote() << "download of" << download->url().toString()
+                                         << "refused again: the user did not save it";
             download->cancel();
             return;
         }
@@ -88,6 +91,9 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
     // One question at a time, and none over the exit question: a download arriving meanwhile
     // is refused rather than stacked.
     if (m_asking || TPageHold::active()) {
+        qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "refused:"
+                                     << (m_asking ? "another download's save question is open"
+                                                  : "a question holds the pages (the exit question, a page dialog)");
         download->cancel();
         return;
     }
@@ -112,6 +118,7 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
     if (!guard)
         return;
     if (!accepted) {
+        qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "cancelled by the user";
         m_targets.insert(download->id(), Target());
         download->cancel();
         return;
@@ -123,6 +130,8 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
     // Only now, and only the folder the user saved into.
     const QString into = QFileInfo(target.path).absolutePath();
     if (!QDir().mkpath(into)) {
+        qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "refused: folder" << into
+                                     << "could not be made";
         m_targets.insert(download->id(), Target());
         download->cancel();
         return;

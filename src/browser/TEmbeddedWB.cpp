@@ -9,6 +9,7 @@
 #include "TForm_Popup.h"
 #include "TPageHold.h"
 #include "TWebPage.h"
+#include "BrowserLog.h"
 
 TEmbeddedWB::TEmbeddedWB(QWidget *parent)
     : TEmbeddedWB(nullptr, parent)
@@ -41,8 +42,10 @@ void TEmbeddedWB::Navigate2(const QUrl &url)
 
 QWebEngineView *TEmbeddedWB::createWindow(QWebEnginePage::WebWindowType type)
 {
-    if (TPageHold::active())
+    if (TPageHold::active()) {
+        qCDebug(lcBrowser) << "pop-up window refused: a question holds the pages";
         return nullptr;
+    }
     QWebEngineView *view = TForm_Popup::open(m_profile, type, this);
     // A popup's browser is hosted like this one.
     if (auto *browser = qobject_cast<TEmbeddedWB *>(view))

@@ -4,6 +4,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include "BrowserLog.h"
 #include "TDialogCaptionHook.h"
 #include "TEmbeddedWB.h"
 #include "TScriptDialogs.h"
@@ -118,4 +119,10 @@ void ApplyHostSettings(const THostSettings &settings, TEmbeddedWB &browser)
     // Not carried out, for want of an engine switch: DLCTL_VIDEOS off (the engine always fetches
     // video), DLCTL_OFFLINE (no cache-only mode). DLCTL_NO_JAVA and DLCTL_NO_DLACTIVEXCTLS always hold:
     // the engine runs no applets and installs no controls. EnableDDE: this platform has no DDE.
+    if (!download.testFlag(DLCTL_VIDEOS))
+        qCDebug(lcBrowser) << "DLCTL_VIDEOS off not carried out: the engine has no switch for fetching video";
+    if (download.testFlag(DLCTL_OFFLINE))
+        qCDebug(lcBrowser) << "DLCTL_OFFLINE not carried out: the engine has no cache-only mode";
+    if (settings.EnableDDE)
+        qCDebug(lcBrowser) << "EnableDDE not carried out: this platform has no DDE";
 }

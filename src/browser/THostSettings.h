@@ -10,7 +10,10 @@ class TEmbeddedWB;
 namespace EmbeddedWB {
 Q_NAMESPACE
 
-// What the page may fetch and run. The first three allow, the rest restrict.
+// What the page may fetch and run. The first three allow, the rest restrict. DLCTL_NO_JAVA and
+// DLCTL_NO_DLACTIVEXCTLS stand for what always holds (the engine runs no applets and installs no
+// controls); DLCTL_VIDEOS off and DLCTL_OFFLINE have no engine switch and are not carried out
+// (ApplyHostSettings says so in the browser layer's log).
 enum TDownloadControlOption : unsigned {
     DLCTL_DLIMAGES = 1u << 0,
     DLCTL_VIDEOS = 1u << 1,
@@ -49,6 +52,8 @@ struct THostSettings
     bool HideBorders = false;
     bool HideScrollBars = false;
     bool DisableRightClickMenu = false;
+    // Stands for what always holds: this platform has no DDE, so the host answers no DDE
+    // conversation. Switched on it cannot be carried out (the browser layer's log says so).
     bool EnableDDE = false;
     bool ReplaceCaption = false;
 

@@ -16,6 +16,7 @@ class TScriptDialog final : public QDialog
 
 public:
     enum Kind { Alert, Confirm, Prompt, LeavePage };
+    Q_ENUM(Kind)
 
     explicit TScriptDialog(Kind kind, QWidget *parent = nullptr);
 

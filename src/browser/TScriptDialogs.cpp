@@ -8,6 +8,7 @@
 #include "PageDialog.h"
 #include "ProcessState.h"
 #include "TPageHold.h"
+#include "BrowserLog.h"
 
 namespace {
 
@@ -65,8 +66,15 @@ bool TScriptDialogs::ask(TScriptDialog::Kind kind, const QUrl &origin, const QSt
     // The quiet answer: what a page gets when nobody is asked. Leaving is never blocked.
     const bool quietAnswer = kind == TScriptDialog::Alert || kind == TScriptDialog::LeavePage;
     const QString key = originKey(origin);
-    if (m_mode == Silent || m_dialog || m_suppressed.contains(key) || TPageHold::active())
+    if (m_mode == Silent || m_dialog || m_suppressed.contains(key) || TPageHold::active()) {
+        const char *why = m_mode == Silent ? "the host asks for no page dialogs"
+            : m_dialog                     ? "another of the page's dialogs is open"
+            : m_suppressed.contains(key)   ? "the user stopped this site's dialogs"
+                                           : "a question holds the pages";
+        qCDebug(lcBrowser).noquote() << "page dialog" << kind << "from" << key << "answered quietly (" << quietAnswer
+                                     << "):" << why;
         return quietAnswer;
+    }
 
     QWebEngineView *view = QWebEngineView::forPage(m_page);
     QPointer<TScriptDialog> dialog = new TScriptDialog(kind, view ? view->window() : nullptr);
@@ -81,20 +89,24 @@ bool TScriptDialogs::ask(TScriptDialog::Kind kind, const QUrl &origin, const QSt
     const int answer = RunPageDialog(dialog, view);
     m_rendererWatch.stop();
     // The window may have taken the dialog with it while it was open.
-    if (!dialog)
+    if (!dialog) {
+        qCDebug(lcBrowser).noquote() << "page dialog" << kind << "from" << key
+                                     << "answered quietly: its window closed while it was open";
         return quietAnswer;
+    }
 
     const bool accepted = kind == TScriptDialog::Alert || answer == QDialog::Accepted;
     if (result && accepted)
         *result = dialog->promptText();
     const bool suppressed = dialog->suppressionChosen();
-    if (suppressed)
+    if (suppressed) {
+        qCDebug(lcBrowser).noquote() << "further page dialogs from" << key << "stopped by the user";
         m_suppressed.insert(key);
+    }
     delete dialog;
 
     m_lastOrigin = key;
     m_sinceLastClosed.start();
-    Q_EMIT dialogClosed(kind, suppressed);
     return accepted;
 }
 

@@ -44,10 +44,6 @@ public:
     bool confirm(const QUrl &origin, const QString &message);
     bool prompt(const QUrl &origin, const QString &message, const QString &defaultText, QString *result);
 
-Q_SIGNALS:
-    // After each dialog that was shown, with whether the user stopped the page's further dialogs.
-    void dialogClosed(TScriptDialog::Kind kind, bool suppressed);
-
 private:
     bool ask(TScriptDialog::Kind kind, const QUrl &origin, const QString &message, const QString &defaultText,
              QString *result);

@@ -9,6 +9,7 @@
 #include "PageDialog.h"
 #include "TPageHold.h"
 #include "TScriptDialogs.h"
+#include "BrowserLog.h"
 
 TWebPage::TWebPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
@@ -22,18 +23,27 @@ void TWebPage::refuseWhatThePageMayNotHave()
     // No camera, microphone, location, notifications, screen capture or mouse lock.
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl &origin, QWebEnginePage::Feature feature) {
+                qCDebug(lcBrowser) << "refused" << feature << "to" << origin.toString()
+                                   << ": the program gives pages no devices, location or notifications";
                 setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
             });
     // A bad certificate ends in the engine's error page; there is no "continue anyway".
     connect(this, &QWebEnginePage::certificateError, this,
-            [](QWebEngineCertificateError error) { error.rejectCertificate(); });
+            [](QWebEngineCertificateError error) {
+                qCDebug(lcBrowser).noquote() << "certificate of" << error.url().toString() << "refused:"
+                                             << error.description();
+                error.rejectCertificate();
+            });
 }
 
 bool TWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     // The web application has no business with the user's files.
-    if (url.isLocalFile() || url.scheme() == QLatin1String("file"))
+    if (url.isLocalFile() || url.scheme() == QLatin1String("file")) {
+        qCDebug(lcBrowser).noquote() << "navigation to" << url.toString()
+                                     << "refused: the page may not open the user's files";
         return false;
+    }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 

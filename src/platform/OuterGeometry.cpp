@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "PlatformLog.h"
 #include "WindowSystem.h"
 
 QMargins WindowFrameMargins(const QWidget *window)
@@ -24,5 +25,12 @@ QRect OuterGeometry(const QWidget *window)
 bool HasWindowManager()
 {
     // Where the windowing system cannot tell, it has its compositor.
-    return WindowSystem::WindowManagerAnnounced().value_or(true);
+    const bool has = WindowSystem::WindowManagerAnnounced().value_or(true);
+    static bool told = false;
+    if (!has && !told) {
+        told = true;
+        qCDebug(lcPlatform) << "no window manager announces itself: windows are moved, resized and activated"
+                               " by the program itself";
+    }
+    return has;
 }

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "SkinLog.h"
+
 namespace {
 
 using Colours = TSkinTheme::Colours;
@@ -109,9 +111,16 @@ TSkinTheme TSkinTheme::load(const QString &resourcePath)
 {
     TSkinTheme theme;
     QFile file(resourcePath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcSkin).noquote() << "skin theme" << resourcePath << "not loaded:" << file.errorString()
+                                  << "- drawn with the default look";
         return theme;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    }
+    QJsonParseError error;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll(), &error).object();
+    if (error.error != QJsonParseError::NoError)
+        qCDebug(lcSkin).noquote() << "skin theme" << resourcePath << "not loaded:" << error.errorString() << "at"
+                                  << error.offset << "- drawn with the default look";
     theme.name = root.value(QLatin1String("name")).toString();
 
     const QJsonObject colours = root.value(QLatin1String("colours")).toObject();
