@@ -143,6 +143,8 @@ class Bench:
         self.programs = {
             "ours": [os.path.join(args.build, "QuornelDemo")],
             "peer": peer,
+            # How an expert would run the peer on a machine without a GPU.
+            "peer-nogpu": peer + ["--disable-gpu"],
             "bare": [args.bare, self.url],
         }
 
@@ -151,15 +153,19 @@ class Bench:
             p.terminate()
             p.wait()
 
-    def run_once(self, name, measure_idle):
-        home = tempfile.mkdtemp(prefix=f"bench-{name}-")
+    def run_once(self, name, measure_idle, home=None):
+        """One start of `name`. With `home`, on the profile a previous run left there (a warm start);
+        the home is kept for the caller, who removes it."""
+        keep = home is not None
+        if home is None:
+            home = tempfile.mkdtemp(prefix=f"bench-{name}-")
         runtime = os.path.join(home, "runtime")
-        os.mkdir(runtime, 0o700)
+        os.makedirs(runtime, 0o700, exist_ok=True)
         env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
                    XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"))
         cmd = list(self.programs[name])
-        if name == "peer":
+        if name.startswith("peer"):
             cmd.append(f"--user-data-dir={os.path.join(home, 'profile')}")
         self.maps.drain()
         self.server_out.drain()
@@ -199,7 +205,8 @@ class Bench:
             return result
         finally:
             stop_tree(proc)
-            shutil.rmtree(home, ignore_errors=True)
+            if not keep:
+                shutil.rmtree(home, ignore_errors=True)
 
     def prompt(self):
         out = subprocess.run([os.path.join(self.args.build, "bench", "quornel_prompt_bench"), self.url, "200"],
@@ -213,13 +220,16 @@ class Bench:
 
 
 FIGURES = [
-    # key, label, unit, format, target ours/peer, target ours/bare
-    ("shown", "process start → window shown", "ms", "{:.0f}", 0.7, 1.1),
-    ("paint", "process start → first paint (page's first-contentful-paint)", "ms", "{:.0f}", 0.6, 1.1),
-    ("pss", "PSS, whole process tree, idle", "MB", "{:.0f}", 0.7, 1.1),
+    # key, label, unit, format, target ours/better peer, target against the bare window
+    ("shown", "process start → window shown, fresh profile", "ms", "{:.0f}", 0.4, None),
+    ("paint", "process start → first paint (page's first-contentful-paint), fresh profile", "ms", "{:.0f}", 0.55,
+     1.03),
+    ("warm_shown", "process start → window shown, warm start (yesterday's profile)", "ms", "{:.0f}", 0.4, None),
+    ("warm_paint", "process start → first paint, warm start", "ms", "{:.0f}", 0.55, 1.03),
+    ("pss", "PSS, whole process tree, idle", "MB", "{:.0f}", 0.6, None),
     ("rss", "RSS, whole process tree, idle", "MB", "{:.0f}", None, None),
-    # The bare window has no clock, so it idles at (nearly) nothing: no ratio against it.
-    ("cpu", "idle CPU over {idle:.0f} s, maximised (ours: clock ticking)", "% of a core", "{:.2f}", 0.3, None),
+    # The bare window has no clock: against it, the difference in percentage points counts.
+    ("cpu", "idle CPU over {idle:.0f} s, maximised (ours: clock ticking)", "% of a core", "{:.2f}", 0.3, "+0.03"),
 ]
 
 
@@ -239,23 +249,47 @@ def ratio(a, b, target):
     return f"{r:.2f} ({'≤' if r <= target else '>'} {target})"
 
 
+def difference(a, b, target):
+    """Percentage points above `b`, against a target such as "+0.03"."""
+    if not a or not b:
+        return "–"
+    d = statistics.median(a) - statistics.median(b)
+    limit = float(target)
+    return f"{d:+.2f} pp ({'≤' if d <= limit else '>'} {target})"
+
+
+def better_peer(vals):
+    """The peer with the lower median of this figure (lower is better for every figure here)."""
+    present = [n for n in ("peer", "peer-nogpu") if vals.get(n)]
+    if not present:
+        return None
+    return min(present, key=lambda n: statistics.median(vals[n]))
+
+
 def table(results, prompt, args, info):
     lines = [
-        f"Median (min–max) of {args.runs} runs each after a warm-up, alternating; {info}.",
+        f"Median (min–max) of {args.runs} runs each after a warm-up, alternating; each run on a fresh "
+        f"profile, then again on the profile it left (warm start); {info}.",
         "",
-        "| figure | ours | chromium --app | bare engine window | ours/peer (target) | ours/bare (target) |",
-        "|---|---|---|---|---|---|",
+        "| figure | ours | chromium --app | chromium --app --disable-gpu | bare engine window "
+        "| ours/better peer (target) | ours against bare (target) |",
+        "|---|---|---|---|---|---|---|",
     ]
     for key, label, unit, fmt, peer_target, bare_target in FIGURES:
         vals = {name: [r[key] for r in results[name] if key in r] for name in results}
-        against_bare = ratio(vals['ours'], vals['bare'], bare_target) if key != "cpu" else "–"
+        best = better_peer(vals)
+        against_peer = ratio(vals['ours'], vals[best], peer_target) if best else "–"
+        if isinstance(bare_target, str):
+            against_bare = difference(vals['ours'], vals['bare'], bare_target)
+        else:
+            against_bare = ratio(vals['ours'], vals['bare'], bare_target)
         lines.append(f"| {label.format(idle=args.idle)} ({unit}) | {cell(vals['ours'], fmt)} | "
-                     f"{cell(vals['peer'], fmt)} | {cell(vals['bare'], fmt)} | "
-                     f"{ratio(vals['ours'], vals['peer'], peer_target)} | {against_bare} |")
+                     f"{cell(vals['peer'], fmt)} | {cell(vals['peer-nogpu'], fmt)} | {cell(vals['bare'], fmt)} | "
+                     f"{against_peer} | {against_bare} |")
     if prompt:
         lines.append(f"| prompt: close request → dialog shown, {prompt['n']:.0f} openings (ms) | "
                      f"p50 {prompt['p50']:.1f}, p95 {prompt['p95']:.1f} ({prompt['min']:.1f}–{prompt['max']:.1f}) "
-                     f"| – | – | p95 target ≤ 30 | – |")
+                     f"| – | – | – | p95 target ≤ 30 | – |")
     return "\n".join(lines)
 
 
@@ -293,7 +327,16 @@ def main():
             bench.run_once(name, measure_idle=False)
         for i in range(args.runs):
             for name in bench.programs:
-                r = bench.run_once(name, measure_idle=True)
+                # A fresh profile, then the same program again on what that run left, as every
+                # start after the first day is.
+                home = tempfile.mkdtemp(prefix=f"bench-{name}-")
+                try:
+                    r = bench.run_once(name, measure_idle=True, home=home)
+                    warm = bench.run_once(name, measure_idle=False, home=home) if r else None
+                finally:
+                    shutil.rmtree(home, ignore_errors=True)
+                if r and warm:
+                    r["warm_shown"], r["warm_paint"] = warm["shown"], warm["paint"]
                 print(f"bench: run {i + 1} {name}: {r}", file=sys.stderr)
                 if r:
                     results[name].append(r)

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPrintPreviewDialog>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -102,6 +104,8 @@ private Q_SLOTS:
     void init();
     void downloadStaysInTheDownloadFolder_data();
     void downloadStaysInTheDownloadFolder();
+    void existingFileNeedsTheUsersYes_data();
+    void existingFileNeedsTheUsersYes();
     void closeReachesTheQuestion_data();
     void closeReachesTheQuestion();
     void nothingCoversTheQuestion();
@@ -259,6 +263,62 @@ void TestHostilePages::downloadStaysInTheDownloadFolder()
         if (before.contains(file) || path.startsWith(profileData + u'/') || path.startsWith(profileCache + u'/'))
             continue;
         QCOMPARE(path, target);
+    }
+}
+
+void TestHostilePages::existingFileNeedsTheUsersYes_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("no keeps the file") << false;
+    QTest::newRow("yes replaces it") << true;
+}
+
+void TestHostilePages::existingFileNeedsTheUsersYes()
+{
+    QFETCH(bool, replace);
+
+    QVERIFY(QDir().mkpath(m_downloads));
+    const QString target = QDir(m_downloads).filePath(QStringLiteral("x.desktop"));
+    const QByteArray old = "the user's own file\n";
+    {
+        QFile mine(target);
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write(old);
+    }
+    auto form = open("/get/traversal");
+    QVERIFY(form);
+    WindowDriver saveDialog;
+    saveDialog.answer(WindowDriver::ofType<QFileDialog>(),
+                      {[](QWidget *) { DesktopTools::key(QStringLiteral("Return")); }});
+    bool asked = false;
+    WindowDriver question;
+    question.answer(WindowDriver::ofType<QMessageBox>(), {[&](QWidget *w) {
+                        asked = true;
+                        auto *box = static_cast<QMessageBox *>(w);
+                        QAbstractButton *answer = box->button(replace ? QMessageBox::Yes : QMessageBox::No);
+                        QVERIFY(answer);
+                        DesktopTools::click(BrowserFixture::centreOf(answer));
+                        // No: back in the save question, which the user then leaves.
+                        if (!replace)
+                            QTimer::singleShot(500, this, [] { DesktopTools::key(QStringLiteral("Escape")); });
+                    }});
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 15000);
+    if (replace) {
+        QTRY_VERIFY_WITH_TIMEOUT(form->WebBrowser()->browserProfile()->downloads()->progressWindow(), 15000);
+        auto contents = [&target] {
+            QFile saved(target);
+            return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(contents(), m_payload, 15000);
+        QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.desktop")});
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QFileDialog::staticMetaObject).isEmpty(), 15000);
+        QTest::qWait(500);
+        QFile mine(target);
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), old);
+        QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.desktop")});
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
@@ -134,6 +135,10 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
                                      << "could not be made";
         m_targets.insert(download->id(), Target());
         download->cancel();
+        QMessageBox refusal(QMessageBox::Warning, QStringLiteral("另存为"),
+                            QStringLiteral("无法创建文件夹：\n%1").arg(QDir::toNativeSeparators(into)),
+                            QMessageBox::Ok, view ? view->window() : nullptr);
+        RunPageDialog(&refusal, view);
         return;
     }
     m_lastFolder = into;
