@@ -118,6 +118,7 @@ private:
     LoopbackServer m_server;
     QByteArray m_payload;
     QString m_downloads;
+    QString m_foreignFolder;
 };
 
 void TestHostilePages::initTestCase()
@@ -136,7 +137,9 @@ void TestHostilePages::initTestCase()
         return r;
     };
     m_server.route("/files/traversal", attachment("../.config/autostart/x.desktop"));
-    m_server.route("/files/absolute", attachment("/tmp/quornel-hostile/evil.sh"));
+    // A folder of this run's own, so that no other run's leftovers count.
+    m_foreignFolder = QDir::tempPath() + QStringLiteral("/quornel-hostile-%1").arg(QCoreApplication::applicationPid());
+    m_server.route("/files/absolute", attachment(m_foreignFolder.toUtf8() + "/evil.sh"));
     m_server.route("/files/windows", attachment("..\\\\..\\\\Start Menu\\\\x.bat"));
     m_server.route("/files/hidden", attachment(".bashrc"));
     LoopbackServer::Response plain;
@@ -204,8 +207,7 @@ void TestHostilePages::downloadStaysInTheDownloadFolder_data()
                                       << home + "/.config/autostart";
     QTest::newRow("traversal, Cancel") << QByteArray("/get/traversal") << "Escape" << QString()
                                        << home + "/.config/autostart";
-    QTest::newRow("absolute path") << QByteArray("/get/absolute") << "Return" << "evil.sh"
-                                   << "/tmp/quornel-hostile";
+    QTest::newRow("absolute path") << QByteArray("/get/absolute") << "Return" << "evil.sh" << m_foreignFolder;
     QTest::newRow("windows path") << QByteArray("/get/windows") << "Return" << "x.bat" << home + "/Start Menu";
     QTest::newRow("hidden file") << QByteArray("/get/hidden") << "Return" << "bashrc" << QString();
     QTest::newRow("download attribute") << QByteArray("/get/attribute") << "Return" << "x.sh" << home + "/../x.sh";
