@@ -57,7 +57,7 @@ QString describe(const QColor &c)
     return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
-// Kept for the notes when QUORNEL_SKIN_SHOTS names a folder.
+// Kept for a look by eye when QUORNEL_SKIN_SHOTS names a folder.
 void keepShot(const QImage &image, const QString &name)
 {
     const QString folder = qEnvironmentVariable("QUORNEL_SKIN_SHOTS");
