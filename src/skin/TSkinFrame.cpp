@@ -58,15 +58,9 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
                 [this] { showWindowMenu(m_caption->mapToGlobal(QPoint(0, m_caption->height()))); });
     }
 
-    // Alt+F4 is usually the window manager's; where none takes it (a bare X server, some
-    // compositors), the window closes itself as its menu says it does.
-    if (m_originalFlags & Qt::WindowCloseButtonHint) {
-        auto *closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), window);
-        closeKey->setObjectName(QStringLiteral("SkinCloseKey"));
-        closeKey->setContext(Qt::WindowShortcut);
-        connect(closeKey, &QShortcut::activated, window, &QWidget::close);
-        m_closeKey = closeKey;
-    }
+    // As its menu says it does.
+    if (m_originalFlags & Qt::WindowCloseButtonHint)
+        m_closeKey = TNoWindowManager::addCloseKey(window);
 
     // A window being shown is normally activated just after its first paint: it is drawn active
     // from the start, which spares a second paint and a flash of the inactive look.
@@ -272,9 +266,7 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             m_mapped.shown(handle);
         } else if (event->type() == QEvent::Expose
                    && m_mapped.exposed(handle, !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))) {
-            // Nobody else gives a window just shown the keyboard.
-            if (expectsActivation() && !HasWindowManager())
-                m_window->activateWindow();
+            m_noWindowManager.exposed(expectsActivation());
         }
         return false;
     }
@@ -296,7 +288,7 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
                 m_placementPending = false;
                 placeUnplacedWindow();
             }
-            fitToStateByHand(Qt::WindowNoState);
+            m_noWindowManager.stateChanged(Qt::WindowNoState);
             if (!m_window->isActiveWindow() && expectsActivation()) {
                 m_awaitingActivation = true;
                 m_activationWait->start();
@@ -305,7 +297,7 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::Hide:
             endDragByHand();
-            passKeyboardOn();
+            m_noWindowManager.hidden();
             stopAwaitingActivation();
             refreshLook();
             break;
@@ -324,7 +316,7 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::WindowStateChange:
             endDragByHand();
-            fitToStateByHand(static_cast<QWindowStateChangeEvent *>(event)->oldState());
+            m_noWindowManager.stateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState());
             setFrameMargins(marginsForState(), false);
             placeParts();
             updateParts();
@@ -437,45 +429,6 @@ void TSkinFrame::startResize(Qt::Edges edges)
         beginDragByHand(border ? static_cast<QWidget *>(border) : m_caption, edges,
                         pressed ? border->pressOrigin() : QCursor::pos());
     }
-}
-
-void TSkinFrame::passKeyboardOn()
-{
-    // When the window that had the keyboard goes, X gives it to the root window; the window
-    // manager would give it to the window below. Without one, the program's next window takes it.
-    const QWidget *active = QApplication::activeWindow();
-    if ((active && active != m_window) || HasWindowManager())
-        return;
-    QWidget *next = nullptr;
-    if (QWidget *parent = m_window->parentWidget(); parent && parent->window()->isVisible())
-        next = parent->window();
-    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
-    for (auto it = windows.crbegin(); !next && it != windows.crend(); ++it) {
-        QWindow *w = *it;
-        const Qt::WindowType type = w->type();
-        if (w != m_window->windowHandle() && w->isVisible() && (type == Qt::Window || type == Qt::Dialog)
-            && !(w->windowStates() & Qt::WindowMinimized))
-            next = QWidget::find(w->winId());
-    }
-    if (next)
-        next->activateWindow();
-}
-
-void TSkinFrame::fitToStateByHand(Qt::WindowStates oldState)
-{
-    if (!m_window->isVisible() || HasWindowManager())
-        return;
-    const Qt::WindowStates state = m_window->windowState();
-    const Qt::WindowStates filled = Qt::WindowMaximized | Qt::WindowFullScreen;
-    if ((state & filled) && !(oldState & filled))
-        m_normalGeometry = m_window->geometry();
-    const QScreen *screen = m_window->screen();
-    if (state & Qt::WindowFullScreen)
-        m_window->setGeometry(screen->geometry());
-    else if (state & Qt::WindowMaximized)
-        m_window->setGeometry(screen->availableGeometry());
-    else if ((oldState & filled) && m_normalGeometry.isValid())
-        m_window->setGeometry(m_normalGeometry);
 }
 
 void TSkinFrame::beginDragByHand(QWidget *grip, Qt::Edges edges, const QPoint &globalStart)
