@@ -97,7 +97,7 @@ void TSkinFrame::release(bool restoreFlags)
     m_window->removeEventFilter(this);
     if (QWindow *handle = m_window->windowHandle())
         handle->removeEventFilter(this);
-    endDragByHand();
+    m_dragByHand.stop();
     delete m_menuKey;
     delete m_closeKey;
     delete m_menu;
@@ -242,25 +242,6 @@ void TSkinFrame::placeUnplacedWindow()
 
 bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_dragGrip && watched == m_dragGrip) {
-        switch (event->type()) {
-        case QEvent::MouseMove:
-            dragByHand(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
-            return true;
-        case QEvent::MouseButtonPress:
-            if (m_dragUntilPress)
-                endDragByHand();
-            return true;
-        case QEvent::MouseButtonRelease:
-            if (!m_dragUntilPress)
-                endDragByHand();
-            return true;
-        case QEvent::MouseButtonDblClick:
-            return true;
-        default:
-            return false;
-        }
-    }
     if (QWindow *handle = m_window->windowHandle(); handle && watched == handle) {
         if (event->type() == QEvent::Show) {
             m_mapped.shown(handle);
@@ -296,7 +277,7 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         case QEvent::Hide:
-            endDragByHand();
+            m_dragByHand.stop();
             m_noWindowManager.hidden();
             stopAwaitingActivation();
             refreshLook();
@@ -315,7 +296,7 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
                 placeParts();
             break;
         case QEvent::WindowStateChange:
-            endDragByHand();
+            m_dragByHand.stop();
             m_noWindowManager.stateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState());
             setFrameMargins(marginsForState(), false);
             placeParts();
@@ -410,8 +391,8 @@ void TSkinFrame::startMove()
     if (!handle)
         return;
     // Without a window manager (the platform says so by refusing) the frame moves the window itself.
-    if (!HasWindowManager() || !handle->startSystemMove())
-        beginDragByHand(m_caption, {},
+    if (!TDragByHand::systemMove(handle))
+        m_dragByHand.start(m_caption, {},
                         QGuiApplication::mouseButtons() & Qt::LeftButton ? m_caption->dragOrigin() : QCursor::pos());
 }
 
@@ -422,56 +403,13 @@ void TSkinFrame::startResize(Qt::Edges edges)
     QWindow *handle = m_window->windowHandle();
     if (!handle)
         return;
-    if (!HasWindowManager() || !handle->startSystemResize(edges)) {
+    if (!TDragByHand::systemResize(handle, edges)) {
         // From a border press, or from the window menu with no button held.
         auto *border = qobject_cast<TSkinBorder *>(sender());
         const bool pressed = border && (QGuiApplication::mouseButtons() & Qt::LeftButton);
-        beginDragByHand(border ? static_cast<QWidget *>(border) : m_caption, edges,
+        m_dragByHand.start(border ? static_cast<QWidget *>(border) : m_caption, edges,
                         pressed ? border->pressOrigin() : QCursor::pos());
     }
-}
-
-void TSkinFrame::beginDragByHand(QWidget *grip, Qt::Edges edges, const QPoint &globalStart)
-{
-    endDragByHand();
-    m_dragGrip = grip;
-    m_dragEdges = edges;
-    m_dragStart = globalStart;
-    m_dragStartGeometry = m_window->geometry();
-    // Started from the window menu, with no button held: the move follows the pointer until a click.
-    m_dragUntilPress = !(QGuiApplication::mouseButtons() & Qt::LeftButton);
-    grip->installEventFilter(this);
-    grip->grabMouse(edges ? grip->cursor() : QCursor(Qt::SizeAllCursor));
-}
-
-void TSkinFrame::dragByHand(const QPoint &globalPos)
-{
-    const QPoint delta = globalPos - m_dragStart;
-    if (!m_dragEdges) {
-        m_window->move(m_dragStartGeometry.topLeft() + delta);
-        return;
-    }
-    const QSize least = m_window->minimumSize().expandedTo(QSize(1, 1));
-    const QSize most = m_window->maximumSize();
-    QRect r = m_dragStartGeometry;
-    if (m_dragEdges & Qt::LeftEdge)
-        r.setLeft(qBound(r.right() + 1 - most.width(), r.left() + delta.x(), r.right() + 1 - least.width()));
-    if (m_dragEdges & Qt::RightEdge)
-        r.setRight(qBound(r.left() - 1 + least.width(), r.right() + delta.x(), r.left() - 1 + most.width()));
-    if (m_dragEdges & Qt::TopEdge)
-        r.setTop(qBound(r.bottom() + 1 - most.height(), r.top() + delta.y(), r.bottom() + 1 - least.height()));
-    if (m_dragEdges & Qt::BottomEdge)
-        r.setBottom(qBound(r.top() - 1 + least.height(), r.bottom() + delta.y(), r.top() - 1 + most.height()));
-    m_window->setGeometry(r);
-}
-
-void TSkinFrame::endDragByHand()
-{
-    if (!m_dragGrip)
-        return;
-    m_dragGrip->releaseMouse();
-    m_dragGrip->removeEventFilter(this);
-    m_dragGrip = nullptr;
 }
 
 void TSkinFrame::buildWindowMenu()

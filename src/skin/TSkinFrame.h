@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "TDragByHand.h"
 #include "TMappedGeometry.h"
 #include "TNoWindowManager.h"
 
@@ -70,9 +71,6 @@ private:
     void startMove();
     void placeUnplacedWindow();
     void startResize(Qt::Edges edges);
-    void beginDragByHand(QWidget *grip, Qt::Edges edges, const QPoint &globalStart);
-    void dragByHand(const QPoint &globalPos);
-    void endDragByHand();
     bool expectsActivation() const;
     void stopAwaitingActivation();
     void refreshLook();
@@ -95,10 +93,5 @@ private:
     bool m_awaitingActivation = false;
     bool m_looksActive = false;
     QTimer *m_activationWait = nullptr;
-    // Without a window manager: a move or resize in progress (no edges: a move).
-    QPointer<QWidget> m_dragGrip;
-    Qt::Edges m_dragEdges;
-    QPoint m_dragStart;
-    QRect m_dragStartGeometry;
-    bool m_dragUntilPress = false;
+    TDragByHand m_dragByHand{m_window};
 };
