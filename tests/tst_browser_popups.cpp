@@ -64,12 +64,17 @@ void TestBrowserPopups::opensAndCloses_data()
     // Where the whole window lands: centred over the opener (a null point), where the page asked
     // (the window's outer corner, as screenX and screenY are), or pulled back onto the screen (-1,-1).
     QTest::addColumn<QPoint>("expectedPlace");
+    // The opener restored to its bounds, off the screen's centre, and clicked away from its own:
+    // the window manager would place a new window at the centre or under the pointer.
+    QTest::addColumn<bool>("restoredOpener");
 
-    QTest::newRow("window.open with a size") << QByteArray("/open-sized") << QSize(400, 300) << QPoint();
-    QTest::newRow("window.open with a place") << QByteArray("/open-placed") << QSize(400, 300) << QPoint(120, 90);
+    QTest::newRow("window.open with a size") << QByteArray("/open-sized") << QSize(400, 300) << QPoint() << false;
+    QTest::newRow("window.open with a place") << QByteArray("/open-placed") << QSize(400, 300) << QPoint(120, 90) << false;
     QTest::newRow("window.open partly off the screen")
-        << QByteArray("/open-off-screen") << QSize(400, 300) << QPoint(-1, -1);
-    QTest::newRow("target=_blank link") << QByteArray("/open-blank") << TForm_Popup::DefaultSize << QPoint();
+        << QByteArray("/open-off-screen") << QSize(400, 300) << QPoint(-1, -1) << false;
+    QTest::newRow("target=_blank link") << QByteArray("/open-blank") << TForm_Popup::DefaultSize << QPoint() << false;
+    QTest::newRow("target=_blank link in a restored window")
+        << QByteArray("/open-blank") << TForm_Popup::DefaultSize << QPoint() << true;
 }
 
 void TestBrowserPopups::opensAndCloses()
@@ -77,6 +82,7 @@ void TestBrowserPopups::opensAndCloses()
     QFETCH(QByteArray, opener);
     QFETCH(QSize, expectedSize);
     QFETCH(QPoint, expectedPlace);
+    QFETCH(bool, restoredOpener);
 
     auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/session")));
     QVERIFY(form);
@@ -84,7 +90,19 @@ void TestBrowserPopups::opensAndCloses()
     QVERIFY(BrowserFixture::waitForLoad(form->WebBrowser()->page()));
     m_server.clearRequests();
 
-    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QPoint clickAt = BrowserFixture::centreOf(form->WebBrowser());
+    if (restoredOpener) {
+        const auto pageWidth = [&] {
+            return BrowserFixture::evaluate(form->WebBrowser()->page(), QStringLiteral("innerWidth")).toInt();
+        };
+        const int maximisedWidth = pageWidth();
+        DesktopTools::wmRestore(form.get());
+        QTRY_COMPARE(DesktopTools::outerGeometry(form.get()), TForm_Main::RestoredBounds);
+        // The page has been laid out again for the new size.
+        QTRY_VERIFY(pageWidth() < maximisedWidth);
+        clickAt = form->WebBrowser()->mapToGlobal(QPoint(40, 40));
+    }
+    DesktopTools::click(clickAt);
     QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
     QPointer<TForm_Popup> popup = popups().constFirst();
     QTRY_COMPARE_WITH_TIMEOUT(BrowserFixture::evaluate(popup->WebBrowser()->page(), QStringLiteral("document.title"))

@@ -91,10 +91,9 @@ void TForm_Main::FormCreate()
 {
     setWindowTitle(AppTitle);
     m_skinData->setActive(true);
-    // Given before the window is shown, the restored bounds are what the window manager restores
-    // it to. Put right only after a restore they lost to marco's own placement, and a state marco
-    // reports in passing while it maps the window looked like a restore and unmaximised it.
-    setGeometry(RestoredBounds);
+    // Before it is shown: put right only after a restore lost them to marco's own placement, a
+    // state marco reports in passing while it maps the window looked like a restore and unmaximised it.
+    m_restoredBounds.apply();
     ui->WebBrowser->Navigate2(m_settings.startUrl);
 }
 
@@ -176,13 +175,8 @@ void TForm_Main::showEvent(QShowEvent *event)
 bool TForm_Main::event(QEvent *event)
 {
     const bool result = QMainWindow::event(event);
+    m_restoredBounds.handle(event);
     switch (event->type()) {
-    case QEvent::WinIdChange:
-        // The skin frames the window as its native window is made and grows it by the frame, but
-        // the restored bounds are the outer ones already.
-        if (!isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-            resize(RestoredBounds.size());
-        break;
     case QEvent::ScreenChangeInternal:
         // Moved to another screen, or its screen went away: the other screen's room counts now.
         fitToScreen(false);

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <memory>
 
+#include "TRestoredBounds.h"
+
 namespace Ui {
 class TForm_Main;
 }
@@ -81,5 +83,6 @@ private:
     // From the confirmed exit on, what the pages still raise is answered as refused.
     std::unique_ptr<TPageHold> m_closingHold;
     QPointer<QScreen> m_watchedScreen;
+    TRestoredBounds m_restoredBounds{this, RestoredBounds};
     bool m_exitConfirmed = false;
 };

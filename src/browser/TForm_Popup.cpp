@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "OuterGeometry.h"
 #include "TBrowserProfile.h"
 #include "TEmbeddedWB.h"
+#include "TOpenerCentring.h"
 
 TForm_Popup::TForm_Popup(TBrowserProfile *profile, QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -38,11 +38,8 @@ TEmbeddedWB *TForm_Popup::open(TBrowserProfile *profile, QWebEnginePage::WebWind
     // The native window first: the skin frames the window as it gets one, so what is centred
     // below is the whole window, frame included.
     popup->winId();
-    if (opener) {
-        QRect outer = popup->frameGeometry();
-        outer.moveCenter(OuterGeometry(opener->window()).center());
-        popup->move(outer.topLeft());
-    }
+    if (opener)
+        TOpenerCentring::centre(popup, opener);
     Q_UNUSED(type);
     popup->show();
     popup->m_browser->setFocus();

@@ -58,15 +58,9 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
                 [this] { showWindowMenu(m_caption->mapToGlobal(QPoint(0, m_caption->height()))); });
     }
 
-    // Alt+F4 is usually the window manager's; where none takes it (a bare X server, some
-    // compositors), the window closes itself as its menu says it does.
-    if (m_originalFlags & Qt::WindowCloseButtonHint) {
-        auto *closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), window);
-        closeKey->setObjectName(QStringLiteral("SkinCloseKey"));
-        closeKey->setContext(Qt::WindowShortcut);
-        connect(closeKey, &QShortcut::activated, window, &QWidget::close);
-        m_closeKey = closeKey;
-    }
+    // As its menu says it does.
+    if (m_originalFlags & Qt::WindowCloseButtonHint)
+        m_closeKey = TNoWindowManager::addCloseKey(window);
 
     // A window being shown is normally activated just after its first paint: it is drawn active
     // from the start, which spares a second paint and a flash of the inactive look.
@@ -103,7 +97,7 @@ void TSkinFrame::release(bool restoreFlags)
     m_window->removeEventFilter(this);
     if (QWindow *handle = m_window->windowHandle())
         handle->removeEventFilter(this);
-    endDragByHand();
+    m_dragByHand.stop();
     delete m_menuKey;
     delete m_closeKey;
     delete m_menu;
@@ -248,33 +242,12 @@ void TSkinFrame::placeUnplacedWindow()
 
 bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_dragGrip && watched == m_dragGrip) {
-        switch (event->type()) {
-        case QEvent::MouseMove:
-            dragByHand(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
-            return true;
-        case QEvent::MouseButtonPress:
-            if (m_dragUntilPress)
-                endDragByHand();
-            return true;
-        case QEvent::MouseButtonRelease:
-            if (!m_dragUntilPress)
-                endDragByHand();
-            return true;
-        case QEvent::MouseButtonDblClick:
-            return true;
-        default:
-            return false;
-        }
-    }
     if (QWindow *handle = m_window->windowHandle(); handle && watched == handle) {
         if (event->type() == QEvent::Show) {
             m_mapped.shown(handle);
         } else if (event->type() == QEvent::Expose
                    && m_mapped.exposed(handle, !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))) {
-            // Nobody else gives a window just shown the keyboard.
-            if (expectsActivation() && !HasWindowManager())
-                m_window->activateWindow();
+            m_noWindowManager.exposed(expectsActivation());
         }
         return false;
     }
@@ -296,7 +269,7 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
                 m_placementPending = false;
                 placeUnplacedWindow();
             }
-            fitToStateByHand(Qt::WindowNoState);
+            m_noWindowManager.stateChanged(Qt::WindowNoState);
             if (!m_window->isActiveWindow() && expectsActivation()) {
                 m_awaitingActivation = true;
                 m_activationWait->start();
@@ -304,8 +277,8 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         case QEvent::Hide:
-            endDragByHand();
-            passKeyboardOn();
+            m_dragByHand.stop();
+            m_noWindowManager.hidden();
             stopAwaitingActivation();
             refreshLook();
             break;
@@ -323,8 +296,8 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
                 placeParts();
             break;
         case QEvent::WindowStateChange:
-            endDragByHand();
-            fitToStateByHand(static_cast<QWindowStateChangeEvent *>(event)->oldState());
+            m_dragByHand.stop();
+            m_noWindowManager.stateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState());
             setFrameMargins(marginsForState(), false);
             placeParts();
             updateParts();
@@ -418,8 +391,8 @@ void TSkinFrame::startMove()
     if (!handle)
         return;
     // Without a window manager (the platform says so by refusing) the frame moves the window itself.
-    if (!HasWindowManager() || !handle->startSystemMove())
-        beginDragByHand(m_caption, {},
+    if (!TDragByHand::systemMove(handle))
+        m_dragByHand.start(m_caption, {},
                         QGuiApplication::mouseButtons() & Qt::LeftButton ? m_caption->dragOrigin() : QCursor::pos());
 }
 
@@ -430,95 +403,13 @@ void TSkinFrame::startResize(Qt::Edges edges)
     QWindow *handle = m_window->windowHandle();
     if (!handle)
         return;
-    if (!HasWindowManager() || !handle->startSystemResize(edges)) {
+    if (!TDragByHand::systemResize(handle, edges)) {
         // From a border press, or from the window menu with no button held.
         auto *border = qobject_cast<TSkinBorder *>(sender());
         const bool pressed = border && (QGuiApplication::mouseButtons() & Qt::LeftButton);
-        beginDragByHand(border ? static_cast<QWidget *>(border) : m_caption, edges,
+        m_dragByHand.start(border ? static_cast<QWidget *>(border) : m_caption, edges,
                         pressed ? border->pressOrigin() : QCursor::pos());
     }
-}
-
-void TSkinFrame::passKeyboardOn()
-{
-    // When the window that had the keyboard goes, X gives it to the root window; the window
-    // manager would give it to the window below. Without one, the program's next window takes it.
-    const QWidget *active = QApplication::activeWindow();
-    if ((active && active != m_window) || HasWindowManager())
-        return;
-    QWidget *next = nullptr;
-    if (QWidget *parent = m_window->parentWidget(); parent && parent->window()->isVisible())
-        next = parent->window();
-    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
-    for (auto it = windows.crbegin(); !next && it != windows.crend(); ++it) {
-        QWindow *w = *it;
-        const Qt::WindowType type = w->type();
-        if (w != m_window->windowHandle() && w->isVisible() && (type == Qt::Window || type == Qt::Dialog)
-            && !(w->windowStates() & Qt::WindowMinimized))
-            next = QWidget::find(w->winId());
-    }
-    if (next)
-        next->activateWindow();
-}
-
-void TSkinFrame::fitToStateByHand(Qt::WindowStates oldState)
-{
-    if (!m_window->isVisible() || HasWindowManager())
-        return;
-    const Qt::WindowStates state = m_window->windowState();
-    const Qt::WindowStates filled = Qt::WindowMaximized | Qt::WindowFullScreen;
-    if ((state & filled) && !(oldState & filled))
-        m_normalGeometry = m_window->geometry();
-    const QScreen *screen = m_window->screen();
-    if (state & Qt::WindowFullScreen)
-        m_window->setGeometry(screen->geometry());
-    else if (state & Qt::WindowMaximized)
-        m_window->setGeometry(screen->availableGeometry());
-    else if ((oldState & filled) && m_normalGeometry.isValid())
-        m_window->setGeometry(m_normalGeometry);
-}
-
-void TSkinFrame::beginDragByHand(QWidget *grip, Qt::Edges edges, const QPoint &globalStart)
-{
-    endDragByHand();
-    m_dragGrip = grip;
-    m_dragEdges = edges;
-    m_dragStart = globalStart;
-    m_dragStartGeometry = m_window->geometry();
-    // Started from the window menu, with no button held: the move follows the pointer until a click.
-    m_dragUntilPress = !(QGuiApplication::mouseButtons() & Qt::LeftButton);
-    grip->installEventFilter(this);
-    grip->grabMouse(edges ? grip->cursor() : QCursor(Qt::SizeAllCursor));
-}
-
-void TSkinFrame::dragByHand(const QPoint &globalPos)
-{
-    const QPoint delta = globalPos - m_dragStart;
-    if (!m_dragEdges) {
-        m_window->move(m_dragStartGeometry.topLeft() + delta);
-        return;
-    }
-    const QSize least = m_window->minimumSize().expandedTo(QSize(1, 1));
-    const QSize most = m_window->maximumSize();
-    QRect r = m_dragStartGeometry;
-    if (m_dragEdges & Qt::LeftEdge)
-        r.setLeft(qBound(r.right() + 1 - most.width(), r.left() + delta.x(), r.right() + 1 - least.width()));
-    if (m_dragEdges & Qt::RightEdge)
-        r.setRight(qBound(r.left() - 1 + least.width(), r.right() + delta.x(), r.left() - 1 + most.width()));
-    if (m_dragEdges & Qt::TopEdge)
-        r.setTop(qBound(r.bottom() + 1 - most.height(), r.top() + delta.y(), r.bottom() + 1 - least.height()));
-    if (m_dragEdges & Qt::BottomEdge)
-        r.setBottom(qBound(r.top() - 1 + least.height(), r.bottom() + delta.y(), r.top() - 1 + most.height()));
-    m_window->setGeometry(r);
-}
-
-void TSkinFrame::endDragByHand()
-{
-    if (!m_dragGrip)
-        return;
-    m_dragGrip->releaseMouse();
-    m_dragGrip->removeEventFilter(this);
-    m_dragGrip = nullptr;
 }
 
 void TSkinFrame::buildWindowMenu()

@@ -7,7 +7,9 @@
 #include <array>
 #include <memory>
 
+#include "TDragByHand.h"
 #include "TMappedGeometry.h"
+#include "TNoWindowManager.h"
 
 class QMenu;
 class QShortcut;
@@ -69,11 +71,6 @@ private:
     void startMove();
     void placeUnplacedWindow();
     void startResize(Qt::Edges edges);
-    void fitToStateByHand(Qt::WindowStates oldState);
-    void beginDragByHand(QWidget *grip, Qt::Edges edges, const QPoint &globalStart);
-    void dragByHand(const QPoint &globalPos);
-    void endDragByHand();
-    void passKeyboardOn();
     bool expectsActivation() const;
     void stopAwaitingActivation();
     void refreshLook();
@@ -91,16 +88,10 @@ private:
     QShortcut *m_menuKey = nullptr;
     QShortcut *m_closeKey = nullptr;
     TMappedGeometry m_mapped;
+    TNoWindowManager m_noWindowManager{m_window};
     bool m_placementPending = false;
     bool m_awaitingActivation = false;
     bool m_looksActive = false;
     QTimer *m_activationWait = nullptr;
-    // Without a window manager: the geometry to restore to, and a move or resize in progress
-    // (no edges: a move).
-    QRect m_normalGeometry;
-    QPointer<QWidget> m_dragGrip;
-    Qt::Edges m_dragEdges;
-    QPoint m_dragStart;
-    QRect m_dragStartGeometry;
-    bool m_dragUntilPress = false;
+    TDragByHand m_dragByHand{m_window};
 };

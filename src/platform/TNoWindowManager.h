@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QRect>
+#include <Qt>
+
+class QShortcut;
+class QWidget;
+
+// Does for a window what a window manager would, where none runs (a bare X server): nothing else
+// gives a window just shown the keyboard, gives it on when the window goes (X gives it to the root
+// window), makes a maximised or full-screen window fill the screen, or closes it on Alt+F4.
+// With a window manager each of these leaves it to the window manager.
+class TNoWindowManager final
+{
+public:
+    explicit TNoWindowManager(QWidget *window);
+
+    // The window is on screen for the first time since it was shown.
+    void exposed(bool expectsActivation);
+    // The window was hidden.
+    void hidden();
+    // The window's state changed; on showing, with Qt::WindowNoState as the old one.
+    void stateChanged(Qt::WindowStates oldState);
+
+    // Alt+F4, usually the window manager's; where none takes it (a bare X server, some
+    // compositors) the window closes itself. Owned by the window.
+    static QShortcut *addCloseKey(QWidget *window);
+
+private:
+    QWidget *m_window;
+    QRect m_normalGeometry;
+};
