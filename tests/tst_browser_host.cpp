@@ -504,14 +504,9 @@ void TestBrowserHost::contextMenu()
 {
     QVERIFY(open(QStringLiteral("dialogs.html")));
     const QPoint at = pagePointToGlobal(QPoint(200, 200));
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
-                                                  QString::number(at.y()), QStringLiteral("click"), QStringLiteral("3")});
+    DesktopTools::click(at, 3);
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    QStringList entries;
-    for (QAction *action : menu->actions())
-        if (!action->isSeparator())
-            entries << action->text();
+    const QStringList entries = DesktopTools::menuEntries(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     const QString reload = m_form->WebBrowser()->pageAction(QWebEnginePage::Reload)->text();
     QVERIFY2(entries.contains(reload), qPrintable(entries.join(QLatin1Char('|'))));
     DesktopTools::key(QStringLiteral("Escape"));

@@ -47,14 +47,9 @@ void TestLanguage::contextMenu()
     auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/page")));
     QVERIFY(form);
     const QPoint at = BrowserFixture::centreOf(form->WebBrowser());
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
-                                                  QString::number(at.y()), QStringLiteral("click"), QStringLiteral("3")});
+    DesktopTools::click(at, 3);
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    QStringList entries;
-    for (QAction *action : menu->actions())
-        if (!action->isSeparator())
-            entries << action->text();
+    const QStringList entries = DesktopTools::menuEntries(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     const QString all = entries.join(QLatin1Char('|'));
     for (const QString &expected : {QStringLiteral("后退"), QStringLiteral("前进"), QStringLiteral("重新加载"),
                                     QStringLiteral("保存页面"), QStringLiteral("查看页面源代码")})

@@ -630,8 +630,7 @@ void TestSkin::contextMenuSkinned()
     const TSkinTheme theme = TSkinTheme::builtIn();
     QWidget *view = m_form->WebBrowser();
     const QPoint at = view->mapToGlobal(QPoint(view->width() / 3, view->height() / 3));
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
-                                                  QString::number(at.y()), QStringLiteral("click"), QStringLiteral("3")});
+    DesktopTools::click(at, 3);
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     // The engine's menu deletes itself once closed.
     const QPointer<QMenu> menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());

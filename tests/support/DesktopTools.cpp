@@ -1,5 +1,6 @@
 #include "DesktopTools.h"
 
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QWindow>
@@ -55,11 +56,20 @@ void key(const QString &keys)
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
-void click(const QPoint &globalPos)
+void click(const QPoint &globalPos, int button)
 {
     run(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QString::number(globalPos.x()), QString::number(globalPos.y()),
-         QStringLiteral("click"), QStringLiteral("1")});
+         QStringLiteral("click"), QString::number(button)});
+}
+
+QStringList menuEntries(const QMenu *menu)
+{
+    QStringList entries;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            entries << action->text();
+    return entries;
 }
 
 void wmClose(const QWidget *window)

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QMenu;
+
 // The desktop as a user drives it: the window manager and X input, through the usual X tools.
 namespace DesktopTools {
 
@@ -20,8 +22,11 @@ QRect outerGeometry(const QWidget *window);
 // Sends keys (xdotool syntax, e.g. "alt+F4") to whatever has the X input focus.
 void key(const QString &keys);
 
-// Moves the real pointer to a global position and clicks button 1.
-void click(const QPoint &globalPos);
+// Moves the real pointer to a global position and clicks a button (1: left, 3: right).
+void click(const QPoint &globalPos, int button = 1);
+
+// The texts of a menu's entries, separators left out.
+QStringList menuEntries(const QMenu *menu);
 
 // Asks the window manager to close / restore / activate the window, as its own UI would.
 void wmClose(const QWidget *window);

@@ -53,12 +53,8 @@ export WAYLAND_DISPLAY="$socket"
 wtype -s 3600000 &
 pids+=($!)
 
-dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
-  3>"$work/bus.address" 4>"$work/bus.pid" </dev/null >>"$work/bus.log" 2>&1
-pids+=("$(head -1 "$work/bus.pid")")
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus.address")
-export DBUS_SESSION_BUS_ADDRESS
-/usr/libexec/at-spi-bus-launcher --launch-immediately >>"$work/bus.log" 2>&1 &
-pids+=($!)
+# shellcheck source=session_bus.sh
+source "$here/session_bus.sh"
+start_session_bus
 
 /usr/bin/python3 "$here/drive.py" keys

@@ -25,14 +25,9 @@ for _ in $(seq 1 100); do [ -S "$XDG_RUNTIME_DIR/$socket" ] && break; sleep 0.1;
 [ -S "$XDG_RUNTIME_DIR/$socket" ] || { echo "weston did not start" >&2; cat "$work/weston.log" >&2; exit 1; }
 export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$socket"
 
-# A private session bus with the accessibility bus on it, as a desktop with a screen reader has.
-dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
-  3>"$work/bus.address" 4>"$work/bus.pid" </dev/null >>"$work/bus.log" 2>&1
-pids+=("$(head -1 "$work/bus.pid")")
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus.address")
-export DBUS_SESSION_BUS_ADDRESS
-/usr/libexec/at-spi-bus-launcher --launch-immediately >>"$work/bus.log" 2>&1 &
-pids+=($!)
+# shellcheck source=session_bus.sh
+source "$here/session_bus.sh"
+start_session_bus
 
 # Debian's pyatspi is for Debian's own Python.
 /usr/bin/python3 "$here/drive.py"
