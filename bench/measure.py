@@ -16,8 +16,6 @@ import tempfile
 import threading
 import time
 
-CLK_TCK = os.sysconf("SC_CLK_TCK")
-
 
 def now_ms():
     return time.time() * 1000.0
@@ -88,16 +86,22 @@ def memory_mb(pids):
     return pss / 1024.0, rss / 1024.0
 
 
-def cpu_ticks(pids):
-    ticks = {}
+def cpu_ns(pids):
+    """CPU time of each thread of `pids`, in nanoseconds. The scheduler's own count: utime and stime
+    come in 10 ms ticks, too coarse to tell a few hundredths of a percent apart over half a minute."""
+    used = {}
     for p in pids:
         try:
-            with open(f"/proc/{p}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            ticks[p] = int(fields[11]) + int(fields[12])  # utime + stime
+            tasks = os.listdir(f"/proc/{p}/task")
         except OSError:
-            pass
-    return ticks
+            continue
+        for t in tasks:
+            try:
+                with open(f"/proc/{p}/task/{t}/schedstat") as f:
+                    used[(p, t)] = int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    return used
 
 
 def stop_tree(proc):
@@ -196,12 +200,12 @@ class Bench:
             if measure_idle:
                 time.sleep(self.args.settle)
                 result["pss"], result["rss"] = memory_mb(process_tree(proc.pid))
-                before = cpu_ticks(process_tree(proc.pid))
+                before = cpu_ns(process_tree(proc.pid))
                 t0 = time.time()
                 time.sleep(self.args.idle)
-                after = cpu_ticks(process_tree(proc.pid))
-                used = sum(t - before.get(p, 0) for p, t in after.items())
-                result["cpu"] = 100.0 * used / CLK_TCK / (time.time() - t0)
+                after = cpu_ns(process_tree(proc.pid))
+                used = sum(t - before.get(k, 0) for k, t in after.items())
+                result["cpu"] = 100.0 * used / 1e9 / (time.time() - t0)
             return result
         finally:
             stop_tree(proc)
@@ -229,7 +233,7 @@ FIGURES = [
     ("pss", "PSS, whole process tree, idle", "MB", "{:.0f}", 0.6, None),
     ("rss", "RSS, whole process tree, idle", "MB", "{:.0f}", None, None),
     # The bare window has no clock: against it, the difference in percentage points counts.
-    ("cpu", "idle CPU over {idle:.0f} s, maximised (ours: clock ticking)", "% of a core", "{:.2f}", 0.3, "+0.03"),
+    ("cpu", "idle CPU over {idle:.0f} s, maximised (ours: clock ticking)", "% of a core", "{:.3f}", 0.3, "+0.03"),
 ]
 
 
@@ -255,7 +259,7 @@ def difference(a, b, target):
         return "–"
     d = statistics.median(a) - statistics.median(b)
     limit = float(target)
-    return f"{d:+.2f} pp ({'≤' if d <= limit else '>'} {target})"
+    return f"{d:+.3f} pp ({'≤' if d <= limit else '>'} {target})"
 
 
 def better_peer(vals):
@@ -317,16 +321,24 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--idle", type=float, default=30.0)
     parser.add_argument("--settle", type=float, default=5.0, help="seconds after first paint before measuring")
+    parser.add_argument("--programs", default="ours,peer,peer-nogpu,bare",
+                        help="which to start, comma-separated (a quick look at one change: ours,bare)")
+    parser.add_argument("--no-prompt", action="store_true", help="leave out the prompt timing")
     args = parser.parse_args()
 
     bench = Bench(args)
+    chosen = [n for n in args.programs.split(",") if n]
+    unknown = [n for n in chosen if n not in bench.programs]
+    if unknown:
+        bench.close()
+        sys.exit(f"bench: unknown program {', '.join(unknown)}; known: {', '.join(bench.programs)}")
     results = {name: [] for name in bench.programs}
     try:
-        for name in bench.programs:
+        for name in chosen:
             print(f"bench: warm-up {name}", file=sys.stderr)
             bench.run_once(name, measure_idle=False)
         for i in range(args.runs):
-            for name in bench.programs:
+            for name in chosen:
                 # A fresh profile, then the same program again on what that run left, as every
                 # start after the first day is.
                 home = tempfile.mkdtemp(prefix=f"bench-{name}-")
@@ -340,7 +352,7 @@ def main():
                 print(f"bench: run {i + 1} {name}: {r}", file=sys.stderr)
                 if r:
                     results[name].append(r)
-        prompt = bench.prompt()
+        prompt = None if args.no_prompt or "ours" not in chosen else bench.prompt()
     finally:
         bench.close()
 
@@ -351,7 +363,8 @@ def main():
     print(text)
     with open(os.path.join(args.build, "bench-table.md"), "w", encoding="utf-8") as f:
         f.write(text + "\n")
-    if args.readme:
+    # Only a run of everything stands in the README.
+    if args.readme and len(chosen) == len(bench.programs) and prompt:
         update_readme(args.readme, text)
 
 

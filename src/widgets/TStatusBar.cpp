@@ -17,9 +17,19 @@ TStatusBar::TStatusBar(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+namespace {
+
+// The sunken bevel inside a panel's rectangle, and the text's room inside the bevel.
+QRect BevelRect(const QRect &panel) { return panel.adjusted(0, 2, -2, 0); }
+QRect TextRect(const QRect &panel) { return BevelRect(panel).adjusted(3, 1, -3, -1); }
+
+} // namespace
+
 void TStatusBar::setPanels(const QVector<Panel> &panels)
 {
     m_panels = panels;
+    m_textWidths.fill(-1, m_panels.size());
+    m_widths.clear();
     update();
 }
 
@@ -31,8 +41,11 @@ void TStatusBar::setPanelText(int index, const QString &text)
     const QString old = p.text;
     const QVector<int> before = panelWidths();
     p.text = text;
+    m_textWidths[index] = -1;
+    m_widths.clear();
+    // The clock's tick: only the text changes, so only the text's room is painted again.
     if (panelWidths() == before)
-        update(panelRect(index));
+        update(TextRect(panelRect(index)));
     else
         update();
     // A screen reader following the panel (the clock) hears the new text.
@@ -50,11 +63,25 @@ void TStatusBar::setPanelText(int index, const QString &text)
 int TStatusBar::textWidth(int index) const
 {
     // The bevel and the text's margins inside it (see paintEvent).
-    const QString &text = m_panels.at(index).text;
-    return text.isEmpty() ? 0 : QFontMetrics(font()).horizontalAdvance(text) + 8;
+    // Measured once per text: shaping it again on every paint was most of a clock tick's cost.
+    int &cached = m_textWidths[index];
+    if (cached < 0) {
+        const QString &text = m_panels.at(index).text;
+        cached = text.isEmpty() ? 0 : QFontMetrics(font()).horizontalAdvance(text) + 8;
+    }
+    return cached;
 }
 
-QVector<int> TStatusBar::panelWidths() const
+const QVector<int> &TStatusBar::panelWidths() const
+{
+    if (m_widths.isEmpty() || m_widthsForWidth != width()) {
+        m_widths = computePanelWidths();
+        m_widthsForWidth = width();
+    }
+    return m_widths;
+}
+
+QVector<int> TStatusBar::computePanelWidths() const
 {
     QVector<int> widths;
     int fixed = 0;
@@ -87,7 +114,7 @@ QVector<int> TStatusBar::panelWidths() const
 
 QRect TStatusBar::panelRect(int index) const
 {
-    const QVector<int> widths = panelWidths();
+    const QVector<int> &widths = panelWidths();
     int left = 0;
     for (int i = 0; i < index; ++i)
         left += widths.at(i);
@@ -111,23 +138,34 @@ void TStatusBar::paintEvent(QPaintEvent *event)
         const QRect r = panelRect(i);
         if (r.width() <= 0 || !r.intersects(event->rect()))
             continue;
-        // The standard look: a sunken bevel around each panel.
-        const QRect bevel = r.adjusted(0, 2, -2, 0);
-        painter.setPen(palette().color(QPalette::Mid));
-        painter.drawLine(bevel.topLeft(), bevel.topRight());
-        painter.drawLine(bevel.topLeft(), bevel.bottomLeft());
-        painter.setPen(palette().color(QPalette::Light));
-        painter.drawLine(bevel.bottomLeft(), bevel.bottomRight());
-        painter.drawLine(bevel.topRight(), bevel.bottomRight());
+        const QRect textRect = TextRect(r);
+        if (!textRect.contains(event->rect())) {
+            // The standard look: a sunken bevel around each panel.
+            const QRect bevel = BevelRect(r);
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawLine(bevel.topLeft(), bevel.topRight());
+            painter.drawLine(bevel.topLeft(), bevel.bottomLeft());
+            painter.setPen(palette().color(QPalette::Light));
+            painter.drawLine(bevel.bottomLeft(), bevel.bottomRight());
+            painter.drawLine(bevel.topRight(), bevel.bottomRight());
+        }
 
         const Panel &p = m_panels.at(i);
         if (p.text.isEmpty())
             continue;
         painter.setPen(palette().color(QPalette::WindowText));
-        const QRect textRect = bevel.adjusted(3, 1, -3, -1);
         painter.save();
         painter.setClipRect(textRect);
         painter.drawText(textRect, int(p.alignment | Qt::AlignVCenter) | Qt::TextSingleLine, p.text);
         painter.restore();
     }
+}
+
+void TStatusBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        m_textWidths.fill(-1);
+        m_widths.clear();
+    }
+    QWidget::changeEvent(event);
 }

@@ -38,10 +38,16 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int textWidth(int index) const;
-    QVector<int> panelWidths() const;
+    const QVector<int> &panelWidths() const;
+    QVector<int> computePanelWidths() const;
 
     QVector<Panel> m_panels;
+    // Measured texts (-1: not yet) and the panel widths for the bar's current width.
+    mutable QVector<int> m_textWidths;
+    mutable QVector<int> m_widths;
+    mutable int m_widthsForWidth = -1;
 };
