@@ -1,6 +1,9 @@
 #include "TEmbeddedWB.h"
 
 #include <QPainter>
+#include <QTimer>
+
+#include <utility>
 #include <QWebEngineProfile>
 #include <qdrawutil.h>
 
@@ -12,19 +15,90 @@
 #include "BrowserLog.h"
 
 TEmbeddedWB::TEmbeddedWB(QWidget *parent)
-    : TEmbeddedWB(nullptr, parent)
+    : QWebEngineView(parent)
 {
+    // Starting the engine blocks this thread for a while (over 100 ms on a small machine); by the
+    // first turn of the event loop the window has asked to be shown.
+    QTimer::singleShot(0, this, &TEmbeddedWB::startEngine);
 }
 
 TEmbeddedWB::TEmbeddedWB(TBrowserProfile *profile, QWidget *parent)
     : QWebEngineView(parent)
-    , m_ownProfile(profile ? nullptr : new TBrowserProfile)
-    , m_profile(profile ? profile : m_ownProfile)
-    , m_page(new TWebPage(m_profile, this))
+    , m_profile(profile)
 {
+    startEngine();
+}
+
+void TEmbeddedWB::startEngine()
+{
+    if (m_page)
+        return;
+    if (!m_profile)
+        m_profile = m_ownProfile = new TBrowserProfile;
+    m_page = new TWebPage(m_profile, this);
     setPage(m_page);
     m_behaviour = new TBrowserBehaviour(this);
+    // A view already on screen shows its new page at once (setPage tells the page so).
     ApplyHostSettings(m_host, *this);
+    if (!m_pendingUrl.isEmpty())
+        QWebEngineView::load(std::exchange(m_pendingUrl, QUrl()));
+}
+
+TWebPage *TEmbeddedWB::webPage() const
+{
+    const_cast<TEmbeddedWB *>(this)->startEngine();
+    return m_page;
+}
+
+TBrowserProfile *TEmbeddedWB::browserProfile() const
+{
+    const_cast<TEmbeddedWB *>(this)->startEngine();
+    return m_profile;
+}
+
+TBrowserBehaviour *TEmbeddedWB::behaviour() const
+{
+    const_cast<TEmbeddedWB *>(this)->startEngine();
+    return m_behaviour;
+}
+
+QWebEnginePage *TEmbeddedWB::page() const
+{
+    return webPage();
+}
+
+void TEmbeddedWB::load(const QUrl &url)
+{
+    startEngine();
+    QWebEngineView::load(url);
+}
+
+void TEmbeddedWB::showEvent(QShowEvent *event)
+{
+    // The view's own would make a default page, and with it start the engine, right now.
+    if (!m_page) {
+        QWidget::showEvent(event);
+        return;
+    }
+    QWebEngineView::showEvent(event);
+}
+
+void TEmbeddedWB::hideEvent(QHideEvent *event)
+{
+    if (!m_page) {
+        QWidget::hideEvent(event);
+        return;
+    }
+    QWebEngineView::hideEvent(event);
+}
+
+void TEmbeddedWB::closeEvent(QCloseEvent *event)
+{
+    if (!m_page) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    QWebEngineView::closeEvent(event);
 }
 
 TEmbeddedWB::~TEmbeddedWB()
@@ -37,7 +111,12 @@ TEmbeddedWB::~TEmbeddedWB()
 
 void TEmbeddedWB::Navigate2(const QUrl &url)
 {
-    load(url);
+    // Before the engine has started, the address waits for it (see startEngine).
+    if (!m_page) {
+        m_pendingUrl = url;
+        return;
+    }
+    QWebEngineView::load(url);
 }
 
 QWebEngineView *TEmbeddedWB::createWindow(QWebEnginePage::WebWindowType type)
@@ -56,49 +135,56 @@ QWebEngineView *TEmbeddedWB::createWindow(QWebEnginePage::WebWindowType type)
 void TEmbeddedWB::setHostSettings(const THostSettings &settings)
 {
     m_host = settings;
-    ApplyHostSettings(m_host, *this);
+    applyHostSettings();
 }
 
 void TEmbeddedWB::setDownloadOptions(EmbeddedWB::TDownloadControlOptions options)
 {
     m_host.DownloadOptions = options;
-    ApplyHostSettings(m_host, *this);
+    applyHostSettings();
 }
 
 void TEmbeddedWB::setUserInterfaceOptions(EmbeddedWB::TUserInterfaceOptions options)
 {
     m_host.UserInterfaceOptions = options;
-    ApplyHostSettings(m_host, *this);
+    applyHostSettings();
 }
 
 void TEmbeddedWB::setHideBorders(bool on)
 {
     m_host.HideBorders = on;
-    ApplyHostSettings(m_host, *this);
+    applyHostSettings();
 }
 
 void TEmbeddedWB::setHideScrollBars(bool on)
 {
     m_host.HideScrollBars = on;
-    ApplyHostSettings(m_host, *this);
+    applyHostSettings();
 }
 
 void TEmbeddedWB::setDisableRightClickMenu(bool on)
 {
     m_host.DisableRightClickMenu = on;
-    ApplyHostSettings(m_host, *this);
+    applyHostSettings();
 }
 
 void TEmbeddedWB::setEnableDDE(bool on)
 {
     m_host.EnableDDE = on;
-    ApplyHostSettings(m_host, *this);
+    applyHostSettings();
 }
 
 void TEmbeddedWB::setReplaceCaption(bool on)
 {
     m_host.ReplaceCaption = on;
-    ApplyHostSettings(m_host, *this);
+    applyHostSettings();
+}
+
+void TEmbeddedWB::applyHostSettings()
+{
+    // Before the engine has started they wait for it (see startEngine).
+    if (m_page)
+        ApplyHostSettings(m_host, *this);
 }
 
 void TEmbeddedWB::paintEvent(QPaintEvent *event)

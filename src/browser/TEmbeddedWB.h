@@ -10,6 +10,10 @@ class TBrowserProfile;
 class TWebPage;
 
 // The embedded browser: hosts the engine's view and page for the main window.
+//
+// The main window's browser starts the engine (its profile and page) at its first use, or at the
+// first turn of the event loop: the window it sits in gets on the screen first, and the page then
+// paints into it at its final size.
 class TEmbeddedWB final : public QWebEngineView
 {
     Q_OBJECT
@@ -36,9 +40,16 @@ public:
     // no post data, no extra headers. Returns at once; the page loads in the background.
     void Navigate2(const QUrl &url);
 
-    TWebPage *webPage() const { return m_page; }
-    TBrowserProfile *browserProfile() const { return m_profile; }
-    TBrowserBehaviour *behaviour() const { return m_behaviour; }
+    // Starts the engine now, if it has not started yet. Every accessor below does that too.
+    void startEngine();
+    bool engineStarted() const { return m_page != nullptr; }
+
+    TWebPage *webPage() const;
+    TBrowserProfile *browserProfile() const;
+    TBrowserBehaviour *behaviour() const;
+    // Hide the view's own: without a page of ours, those would start the engine on a default page.
+    QWebEnginePage *page() const;
+    void load(const QUrl &url);
 
     const THostSettings &hostSettings() const { return m_host; }
     void setHostSettings(const THostSettings &settings);
@@ -60,11 +71,17 @@ public:
 protected:
     QWebEngineView *createWindow(QWebEnginePage::WebWindowType type) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void applyHostSettings();
+
     TBrowserProfile *m_ownProfile = nullptr;
     TBrowserProfile *m_profile = nullptr;
     TWebPage *m_page = nullptr;
     TBrowserBehaviour *m_behaviour = nullptr;
     THostSettings m_host;
+    QUrl m_pendingUrl;
 };
