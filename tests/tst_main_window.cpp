@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 #include "AppInfo.h"
 #include "BrowserFixture.h"
@@ -10,6 +11,8 @@
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
 #include "PromptDriver.h"
+#include "TBrowserProfile.h"
+#include "TWebPage.h"
 #include "TEmbeddedWB.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
@@ -39,6 +42,7 @@ private Q_SLOTS:
     void cleanup();
 
     void opensMaximisedOnTheStartPage();
+    void windowBeforeTheEngine();
     void restoredBoundsAndMinimumSize();
     void closeRoutes_data();
     void closeRoutes();
@@ -118,6 +122,30 @@ void TestMainWindow::opensMaximisedOnTheStartPage()
                                               {QStringLiteral("-id"), DesktopTools::windowId(m_window.get()),
                                                QStringLiteral("_NET_WM_ICON")});
     QVERIFY(netIcon.contains(QLatin1String("72 x 72")) || netIcon.contains(QLatin1String("Icon (72 x 72)")));
+}
+
+void TestMainWindow::windowBeforeTheEngine()
+{
+    // Constructing and showing the window must not start the engine: it starts once the window has
+    // asked to be shown, and the start address then loads without anything else asking for it.
+    TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
+    settings.startUrl = m_server.url(QStringLiteral("/DemoQuornel"));
+    m_window = std::make_unique<TForm_Main>(settings);
+    m_window->showMaximized();
+    QVERIFY(!m_window->WebBrowser()->engineStarted());
+    QVERIFY(m_window->findChildren<QWebEnginePage *>().isEmpty());
+
+    QSignalSpy loaded(m_window->WebBrowser(), &QWebEngineView::loadFinished);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.first().first().toBool());
+    QCOMPARE(m_server.requestsFor("/DemoQuornel").size(), 1);
+    // Only the program's own page, on the program's profile: no default page was ever made.
+    const QList<QWebEnginePage *> pages = m_window->findChildren<QWebEnginePage *>();
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages.first(), m_window->WebBrowser()->webPage());
+    QVERIFY(qobject_cast<TBrowserProfile *>(pages.first()->profile()));
+    QVERIFY(!pages.first()->profile()->isOffTheRecord());
 }
 
 void TestMainWindow::restoredBoundsAndMinimumSize()
