@@ -150,6 +150,8 @@ class Bench:
             # How an expert would run the peer on a machine without a GPU.
             "peer-nogpu": peer + ["--disable-gpu"],
             "bare": [args.bare, self.url],
+            # No page: only its window and its idle CPU are measured.
+            "clock": [args.clock],
         }
 
     def close(self):
@@ -186,6 +188,14 @@ class Bench:
                 return None
 
             shown = self.maps.wait_for(mapped, 30)
+            if name == "clock":
+                if shown is None:
+                    print(f"bench: {name}: no window", file=sys.stderr)
+                    return None
+                result["shown"] = shown - start
+                if measure_idle:
+                    self.measure_idle(proc, result)
+                return result
 
             def painted(line):
                 m = re.match(r"paint first-contentful-paint ([0-9.]+)", line)
@@ -198,19 +208,23 @@ class Bench:
             result["shown"] = shown - start
             result["paint"] = paint - start
             if measure_idle:
-                time.sleep(self.args.settle)
-                result["pss"], result["rss"] = memory_mb(process_tree(proc.pid))
-                before = cpu_ns(process_tree(proc.pid))
-                t0 = time.time()
-                time.sleep(self.args.idle)
-                after = cpu_ns(process_tree(proc.pid))
-                used = sum(t - before.get(k, 0) for k, t in after.items())
-                result["cpu"] = 100.0 * used / 1e9 / (time.time() - t0)
+                self.measure_idle(proc, result)
             return result
         finally:
             stop_tree(proc)
             if not keep:
                 shutil.rmtree(home, ignore_errors=True)
+
+    def measure_idle(self, proc, result):
+        """Memory once settled, then CPU over the idle time, of the whole process tree."""
+        time.sleep(self.args.settle)
+        result["pss"], result["rss"] = memory_mb(process_tree(proc.pid))
+        before = cpu_ns(process_tree(proc.pid))
+        t0 = time.time()
+        time.sleep(self.args.idle)
+        after = cpu_ns(process_tree(proc.pid))
+        used = sum(t - before.get(k, 0) for k, t in after.items())
+        result["cpu"] = 100.0 * used / 1e9 / (time.time() - t0)
 
     def prompt(self):
         out = subprocess.run([os.path.join(self.args.build, "bench", "quornel_prompt_bench"), self.url, "200"],
@@ -276,8 +290,8 @@ def table(results, prompt, args, info):
         f"profile, then again on the profile it left (warm start); {info}.",
         "",
         "| figure | ours | chromium --app | chromium --app --disable-gpu | bare engine window "
-        "| ours/better peer (target) | ours against bare (target) |",
-        "|---|---|---|---|---|---|---|",
+        "| Qt window with only a clock (no engine) | ours/better peer (target) | ours against bare (target) |",
+        "|---|---|---|---|---|---|---|---|",
     ]
     for key, label, unit, fmt, peer_target, bare_target in FIGURES:
         vals = {name: [r[key] for r in results[name] if key in r] for name in results}
@@ -289,11 +303,12 @@ def table(results, prompt, args, info):
             against_bare = ratio(vals['ours'], vals['bare'], bare_target)
         lines.append(f"| {label.format(idle=args.idle)} ({unit}) | {cell(vals['ours'], fmt)} | "
                      f"{cell(vals['peer'], fmt)} | {cell(vals['peer-nogpu'], fmt)} | {cell(vals['bare'], fmt)} | "
+                     f"{cell(vals['clock'], fmt)} | "
                      f"{against_peer} | {against_bare} |")
     if prompt:
         lines.append(f"| prompt: close request → dialog shown, {prompt['n']:.0f} openings (ms) | "
                      f"p50 {prompt['p50']:.1f}, p95 {prompt['p95']:.1f} ({prompt['min']:.1f}–{prompt['max']:.1f}) "
-                     f"| – | – | – | p95 target ≤ 30 | – |")
+                     f"| – | – | – | – | p95 target ≤ 30 | – |")
     return "\n".join(lines)
 
 
@@ -315,13 +330,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--bare", required=True)
+    parser.add_argument("--clock", required=True)
     parser.add_argument("--site", required=True)
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--readme")
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--idle", type=float, default=30.0)
     parser.add_argument("--settle", type=float, default=5.0, help="seconds after first paint before measuring")
-    parser.add_argument("--programs", default="ours,peer,peer-nogpu,bare",
+    parser.add_argument("--programs", default="ours,peer,peer-nogpu,bare,clock",
                         help="which to start, comma-separated (a quick look at one change: ours,bare)")
     parser.add_argument("--no-prompt", action="store_true", help="leave out the prompt timing")
     args = parser.parse_args()
@@ -344,7 +360,7 @@ def main():
                 home = tempfile.mkdtemp(prefix=f"bench-{name}-")
                 try:
                     r = bench.run_once(name, measure_idle=True, home=home)
-                    warm = bench.run_once(name, measure_idle=False, home=home) if r else None
+                    warm = bench.run_once(name, measure_idle=False, home=home) if r and name != "clock" else None
                 finally:
                     shutil.rmtree(home, ignore_errors=True)
                 if r and warm:
