@@ -56,6 +56,11 @@ void key(const QString &keys)
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
+bool hasInputFocus(const QWidget *window)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}) == windowId(window);
+}
+
 void click(const QPoint &globalPos, int button)
 {
     run(QStringLiteral("xdotool"),

@@ -21,6 +21,8 @@ QRect outerGeometry(const QWidget *window);
 
 // Sends keys (xdotool syntax, e.g. "alt+F4") to whatever has the X input focus.
 void key(const QString &keys);
+// Whether the X input focus, where those keys go, is on the widget's window.
+bool hasInputFocus(const QWidget *window);
 
 // Moves the real pointer to a global position and clicks a button (1: left, 3: right).
 void click(const QPoint &globalPos, int button = 1);

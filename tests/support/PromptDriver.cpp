@@ -36,6 +36,10 @@ void PromptDriver::poll()
     if (!dialog || dialog == m_current || !dialog->isVisible() || !dialog->isActiveWindow()
         || QApplication::focusWidget() != dialog->RzBitBtn_Cancel())
         return;
+    // Some window managers (kwin) announce the activation a moment before the X input focus
+    // follows; keys sent in between would go to the window before.
+    if (!DesktopTools::hasInputFocus(dialog))
+        return;
     m_current = dialog;
     ++m_shown;
     const Action action = m_actions.isEmpty() ? keys(QStringLiteral("Escape")) : m_actions.takeFirst();
