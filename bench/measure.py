@@ -373,7 +373,7 @@ def main():
         bench.close()
 
     chromium = subprocess.run(["chromium", "--version"], capture_output=True, text=True).stdout.strip()
-    info = (f"{chromium}, Qt WebEngine of Qt {qt_version()}, {os.cpu_count()} cores, "
+    info = (f"{chromium}, Qt WebEngine of Qt {qt_version()}, {len(os.sched_getaffinity(0))} cores, "
             f"Xvfb + openbox, {'root' if os.geteuid() == 0 else 'normal user'}")
     text = table(results, prompt, args, info)
     print(text)
