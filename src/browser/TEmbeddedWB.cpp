@@ -36,9 +36,9 @@ void TEmbeddedWB::startEngine()
     if (!m_profile)
         m_profile = m_ownProfile = new TBrowserProfile;
     m_page = new TWebPage(m_profile, this);
+    // A view already on screen shows its new page at once (setPage tells the page so).
     setPage(m_page);
     m_behaviour = new TBrowserBehaviour(this);
-    // A view already on screen shows its new page at once (setPage tells the page so).
     ApplyHostSettings(m_host, *this);
     if (!m_pendingUrl.isEmpty())
         QWebEngineView::load(std::exchange(m_pendingUrl, QUrl()));
@@ -73,32 +73,21 @@ void TEmbeddedWB::load(const QUrl &url)
     QWebEngineView::load(url);
 }
 
+// Without a page yet, the view's own handlers would make a default page, and with it start the
+// engine, right now.
 void TEmbeddedWB::showEvent(QShowEvent *event)
 {
-    // The view's own would make a default page, and with it start the engine, right now.
-    if (!m_page) {
-        QWidget::showEvent(event);
-        return;
-    }
-    QWebEngineView::showEvent(event);
+    m_page ? QWebEngineView::showEvent(event) : QWidget::showEvent(event);
 }
 
 void TEmbeddedWB::hideEvent(QHideEvent *event)
 {
-    if (!m_page) {
-        QWidget::hideEvent(event);
-        return;
-    }
-    QWebEngineView::hideEvent(event);
+    m_page ? QWebEngineView::hideEvent(event) : QWidget::hideEvent(event);
 }
 
 void TEmbeddedWB::closeEvent(QCloseEvent *event)
 {
-    if (!m_page) {
-        QWidget::closeEvent(event);
-        return;
-    }
-    QWebEngineView::closeEvent(event);
+    m_page ? QWebEngineView::closeEvent(event) : QWidget::closeEvent(event);
 }
 
 TEmbeddedWB::~TEmbeddedWB()
