@@ -13,6 +13,7 @@
 #include "TPageHold.h"
 #include "TWebPage.h"
 #include "BrowserLog.h"
+#include "EnvironmentLock.h"
 
 TEmbeddedWB::TEmbeddedWB(QWidget *parent)
     : QWebEngineView(parent)
@@ -33,6 +34,8 @@ void TEmbeddedWB::startEngine()
 {
     if (m_page)
         return;
+    // The engine adds to the environment as it starts (see EnvironmentLock).
+    const QWriteLocker writing(&EnvironmentLock());
     if (!m_profile)
         m_profile = m_ownProfile = new TBrowserProfile;
     m_page = new TWebPage(m_profile, this);

@@ -1,7 +1,6 @@
 #include "TSkinCaptionText.h"
 
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QList>
 #include <QPainter>
@@ -9,6 +8,8 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+
+#include "EnvironmentLock.h"
 
 namespace {
 
@@ -68,12 +69,10 @@ void TSkinCaptionText::prepare(const QString &text, const QFont &font, qreal pix
     if (jobs().size() >= MaxKept)
         jobs().removeFirst();
     jobs().append(job);
-    // Fontconfig reads the environment unguarded while it sets itself up, and the engine may be
-    // changing the environment on this thread meanwhile (it starts once the window is shown): the
-    // font database is set up here, never first on the worker.
-    [[maybe_unused]] static const QStringList families = QFontDatabase::families();
     // The worker holds the job too, so dropping it from the list leaves nothing dangling.
     workers().start([job] {
+        // The first job sets up the fonts while the engine may be starting on the GUI thread.
+        const QReadLocker reading(&EnvironmentLock());
         QFont f;
         f.fromString(job->font);
         job->image = draw(job->text, f, job->pixelRatio);

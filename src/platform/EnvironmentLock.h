@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QReadWriteLock>
+
+// Some libraries read the process environment with a bare getenv, outside Qt's own guard:
+// fontconfig, FreeType and HarfBuzz as they set themselves up. Work off the GUI thread that may
+// set them up holds this for reading; code that may add to the environment (the engine, as it
+// starts) holds it for writing. Adding a variable moves the environment's array, and a bare
+// getenv on another thread would then read freed memory.
+QReadWriteLock &EnvironmentLock();
