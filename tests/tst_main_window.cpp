@@ -12,6 +12,7 @@
 #include "Main_Frm.h"
 #include "PromptDriver.h"
 #include "TBrowserProfile.h"
+#include "TStatusBar.h"
 #include "TWebPage.h"
 #include "TEmbeddedWB.h"
 #include "TestMain.h"
@@ -27,6 +28,29 @@ QString wmName(const QWidget *w)
     return DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), DesktopTools::windowId(w),
                                                        QStringLiteral("_NET_WM_NAME")});
 }
+
+// Notes whether the engine had started when `widget` was first painted.
+struct FirstPaintProbe : QObject
+{
+    FirstPaintProbe(QWidget *widget, const TEmbeddedWB *view)
+        : m_view(view)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            engineHadStarted = m_view->engineStarted();
+        }
+        return false;
+    }
+    bool painted = false;
+    bool engineHadStarted = false;
+
+private:
+    const TEmbeddedWB *m_view;
+};
 
 } // namespace
 
@@ -126,17 +150,21 @@ void TestMainWindow::opensMaximisedOnTheStartPage()
 
 void TestMainWindow::windowBeforeTheEngine()
 {
-    // Constructing and showing the window must not start the engine: it starts once the window has
-    // asked to be shown, and the start address then loads without anything else asking for it.
+    // Constructing and showing the window must not start the engine: the window's first frame,
+    // status bar included, is drawn first, and the start address then loads without anything else
+    // asking for it.
     TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
     settings.startUrl = m_server.url(QStringLiteral("/DemoQuornel"));
     m_window = std::make_unique<TForm_Main>(settings);
+    FirstPaintProbe statusBarPainted(m_window->StatusBar_Main(), m_window->WebBrowser());
     m_window->showMaximized();
     QVERIFY(!m_window->WebBrowser()->engineStarted());
     QVERIFY(m_window->findChildren<QWebEnginePage *>().isEmpty());
 
     QSignalSpy loaded(m_window->WebBrowser(), &QWebEngineView::loadFinished);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(statusBarPainted.painted);
+    QVERIFY2(!statusBarPainted.engineHadStarted, "the status bar was first drawn after the engine had started");
     QVERIFY(loaded.wait(15000));
     QVERIFY(loaded.first().first().toBool());
     QCOMPARE(m_server.requestsFor("/DemoQuornel").size(), 1);

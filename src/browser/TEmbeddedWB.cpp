@@ -18,9 +18,16 @@
 TEmbeddedWB::TEmbeddedWB(QWidget *parent)
     : QWebEngineView(parent)
 {
-    // Starting the engine blocks this thread for a while (over 100 ms on a small machine); by the
-    // first turn of the event loop the window has asked to be shown.
-    QTimer::singleShot(0, this, &TEmbeddedWB::startEngine);
+    // Starting the engine blocks this thread for a while (over 100 ms on a small machine). A window
+    // that has asked to be shown by the first turn of the event loop is painted first, so that its
+    // frame and status bar are on the screen while the engine starts (see paintEvent); the timer
+    // covers a window that gets no frame.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            QTimer::singleShot(FirstFrameWaitMs, this, &TEmbeddedWB::startEngine);
+        else
+            startEngine();
+    });
 }
 
 TEmbeddedWB::TEmbeddedWB(TBrowserProfile *profile, QWidget *parent)
@@ -182,6 +189,9 @@ void TEmbeddedWB::applyHostSettings()
 void TEmbeddedWB::paintEvent(QPaintEvent *event)
 {
     QWebEngineView::paintEvent(event);
+    // The window's first frame is being drawn: the engine starts once it is on the screen.
+    if (!m_page)
+        QTimer::singleShot(0, this, &TEmbeddedWB::startEngine);
     if (!m_host.showsBorder())
         return;
     // The classic sunken client edge, in the space the margins leave around the page.

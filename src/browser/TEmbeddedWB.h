@@ -78,6 +78,9 @@ protected:
 private:
     void applyHostSettings();
 
+    // How long a shown window's first frame is waited for before the engine starts anyway.
+    static constexpr int FirstFrameWaitMs = 300;
+
     TBrowserProfile *m_ownProfile = nullptr;
     TBrowserProfile *m_profile = nullptr;
     TWebPage *m_page = nullptr;
