@@ -71,7 +71,8 @@ void TSkinCaptionText::prepare(const QString &text, const QFont &font, qreal pix
     jobs().append(job);
     // The worker holds the job too, so dropping it from the list leaves nothing dangling.
     workers().start([job] {
-        // The first job sets up the fonts while the engine may be starting on the GUI thread.
+        // A job may set up the fonts (the first job, or the first on a new pool thread) while the
+        // engine is starting on the GUI thread.
         const QReadLocker reading(&EnvironmentLock());
         QFont f;
         f.fromString(job->font);
