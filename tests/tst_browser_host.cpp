@@ -475,7 +475,9 @@ void TestBrowserHost::otherDialogs()
 
     std::unique_ptr<QWidget> window(make(m_form.get()));
     window->show();
-    QTRY_VERIFY(window->isActiveWindow());
+    // Mapped is enough for its caption; a window manager may keep the focus where it is for a
+    // window with no dialog role.
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), 10000));
     const WindowLook look = lookOf(window.get());
     QCOMPARE(window->windowTitle(), expected);
     QCOMPARE(look.title, expected);

@@ -92,6 +92,7 @@ void TestProgramExit::okEndsEverything()
     QFETCH(int, waitOnQuestionMs);
     QFETCH(QStringList, left);
 
+    m_server.clearRequests();
     AppProcess app;
     QVERIFY(app.start(m_server.url(QString::fromLatin1(page))));
     const QString mainWindow = app.waitForMainWindow();
@@ -116,6 +117,9 @@ void TestProgramExit::okEndsEverything()
             QTRY_VERIFY_WITH_TIMEOUT(downloads.exists(saved), 15000);
     }
 
+    // The window is up before the engine starts: once the page has been asked for, its helper
+    // processes are all there.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server.requestsFor(page).isEmpty(), 15000);
     const QList<qint64> helpers = AppProcess::descendants(app.pid());
     QVERIFY(!helpers.isEmpty());
     DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), mainWindow});
