@@ -2,7 +2,8 @@
 
 QReadWriteLock &EnvironmentLock()
 {
-    // Recursive: starting the engine may come back to itself through a page's set-up.
+    // Recursive: a view's engine start holds it across the page's whole set-up, and a second view
+    // started from within that on the same thread must not deadlock on it.
     static QReadWriteLock lock(QReadWriteLock::Recursive);
     return lock;
 }
