@@ -1,28 +1,41 @@
 #include "AccessibleFactory.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 
+#include "TApplicationAccessible.h"
 #include "TDialogAccessible.h"
+#include "TScriptDialog.h"
 #include "TSkinCaption.h"
 #include "TStatusBar.h"
 #include "TStatusBarAccessible.h"
+#include "Unit_MessageBox.h"
 
 namespace {
 
 QAccessibleInterface *quornelInterface(const QString &className, QObject *object)
 {
+    if (object == qApp && className == QLatin1String(object->metaObject()->className()))
+        return new TApplicationAccessible;
     if (className == QLatin1String("TStatusBar"))
         return new TStatusBarAccessible(static_cast<TStatusBar *>(object));
-    // The caption band is the window's title bar; its name is the caption text.
+    // The caption band is the window's title bar, named by the caption text and holding its
+    // buttons: a panel, since the desktop's accessibility bus lists Qt's title bar role as text.
     if (className == QLatin1String("TSkinCaption"))
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::TitleBar);
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Pane);
+    // A page's window is a frame, as the main window is.
+    if (className == QLatin1String("TForm_Popup"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     // Dialogs, the exit question first of all, say that they are modal (Qt's own message box keeps
     // its richer interface). Asked for the most derived class first, so this decides for them all.
+    // The exit question and the page's questions are alerts, as Qt's message box is.
     auto *dialog = qobject_cast<QDialog *>(object);
-    if (dialog && !qobject_cast<QMessageBox *>(object) && className == QLatin1String(object->metaObject()->className()))
-        return new TDialogAccessible(dialog);
+    if (dialog && !qobject_cast<QMessageBox *>(object) && className == QLatin1String(object->metaObject()->className())) {
+        const bool question = qobject_cast<TForm_MessageBox *>(object) || qobject_cast<TScriptDialog *>(object);
+        return new TDialogAccessible(dialog, question ? QAccessible::AlertMessage : QAccessible::Dialog);
+    }
     return nullptr;
 }
 

@@ -4,8 +4,8 @@
 
 #include "PageDialog.h"
 
-TDialogAccessible::TDialogAccessible(QDialog *dialog)
-    : QAccessibleWidget(dialog, QAccessible::Dialog)
+TDialogAccessible::TDialogAccessible(QDialog *dialog, QAccessible::Role role)
+    : QAccessibleWidget(dialog, role)
 {
 }
 

@@ -5,11 +5,13 @@
 class QDialog;
 
 // A dialog for assistive technology, which also says whether it is modal: a screen reader then
-// knows that the rest of the program waits for its answer.
+// knows that the rest of the program waits for its answer. A question box is an alert: a screen
+// reader reads its message (the dialog's accessible description) as it appears, which for a plain
+// dialog it does only for labels of several space-separated words, never for Chinese text.
 class TDialogAccessible final : public QAccessibleWidget
 {
 public:
-    explicit TDialogAccessible(QDialog *dialog);
+    explicit TDialogAccessible(QDialog *dialog, QAccessible::Role role = QAccessible::Dialog);
 
     QAccessible::State state() const override;
 };

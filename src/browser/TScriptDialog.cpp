@@ -74,7 +74,12 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
         ok->setFocus(Qt::OtherFocusReason);
 }
 
-void TScriptDialog::setMessage(const QString &text) { m_message->setText(text); }
+void TScriptDialog::setMessage(const QString &text)
+{
+    m_message->setText(text);
+    // What a screen reader reads of the dialog as it appears.
+    setAccessibleDescription(text);
+}
 QString TScriptDialog::message() const { return m_message->text(); }
 
 void TScriptDialog::setPromptText(const QString &text)

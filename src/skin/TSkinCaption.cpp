@@ -27,6 +27,9 @@ TSkinCaption::TSkinCaption(std::shared_ptr<const TSkinTheme> theme, QWidget *par
     connect(m_close, &QAbstractButton::clicked, this, &TSkinCaption::closeRequested);
     m_minimise->setAccessibleName(QStringLiteral("最小化"));
     m_close->setAccessibleName(QStringLiteral("关闭"));
+    // As the desktop's own caption buttons say on hover.
+    m_minimise->setToolTip(QStringLiteral("最小化"));
+    m_close->setToolTip(QStringLiteral("关闭"));
     refreshNames();
 }
 
@@ -36,8 +39,6 @@ void TSkinCaption::setParts(bool icon, bool minimise, bool maximise, bool close)
     m_minimise->setVisible(minimise);
     m_maximise->setVisible(maximise);
     m_close->setVisible(close);
-    m_maximise->setAccessibleName(window()->windowState() & Qt::WindowMaximized ? QStringLiteral("还原")
-                                                                                : QStringLiteral("最大化"));
     placeButtons();
     refreshNames();
     update();
@@ -48,7 +49,9 @@ void TSkinCaption::refreshNames()
     // What a screen reader says for the title band and for the one button whose meaning changes.
     setAccessibleName(captionText());
     const bool maximised = window()->windowState() & Qt::WindowMaximized;
-    m_maximise->setAccessibleName(maximised ? QStringLiteral("还原") : QStringLiteral("最大化"));
+    const QString maximise = maximised ? QStringLiteral("还原") : QStringLiteral("最大化");
+    m_maximise->setAccessibleName(maximise);
+    m_maximise->setToolTip(maximise);
 }
 
 QRect TSkinCaption::iconRect() const
