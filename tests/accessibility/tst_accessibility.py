@@ -19,7 +19,8 @@ import time
 
 TITLE = "仪器设备管理系统软件Web版(Tavix)"
 PAGE = """<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>设备</title></head>
-<body><h1>设备列表</h1><p>共有三台仪器。</p><button>查询</button></body></html>""".encode()
+<body><h1>设备列表</h1><p>共有三台仪器。</p><button>查询</button>
+<a href="/detail" target="_blank">详情</a></body></html>""".encode()
 
 failures = []
 
@@ -216,12 +217,19 @@ def run(pyatspi, app):
     check(find(main, lambda n: role(n) == "push button" and name(n) == "查询") is not None,
           "the page's button 查询 is in the tree")
 
-    # Qt's title bar role; its AT-SPI bridge has no title bar role and lists it as text.
-    caption = find(main, lambda n: role(n) in ("title bar", "text") and name(n) == TITLE)
-    check(caption is not None, "the caption is a title bar named " + TITLE)
+    # Only windows that are on screen or can be: none of the engine's own off-screen ones.
+    listed = [(role(w), name(w)) for w in top_windows(accessible)]
+    check(not any(n == "Offscreen" for _, n in listed), "no window named Offscreen is listed (%s)" % listed)
+
+    # AT-SPI has no title bar role (Qt's is listed as text): the caption is a panel holding its buttons.
+    caption = find(main, lambda n: role(n) in ("panel", "title bar", "text") and name(n) == TITLE)
+    check(caption is not None and role(caption) == "panel",
+          "the caption is a panel named %s (%s)" % (TITLE, caption and role(caption)))
     buttons = {name(b): b for b in find_all(caption, lambda n: role(n) == "push button")} if caption else {}
     check(sorted(buttons) == sorted(["最小化", "还原", "关闭"]),
           "the maximised window's caption buttons are 最小化, 还原, 关闭 (%s)" % ", ".join(buttons))
+    tips = {n: b.description for n, b in buttons.items()}
+    check(all(tips[n] == n for n in tips), "each caption button's tooltip says what it does: %s" % tips)
 
     bar = find(main, lambda n: role(n) == "status bar")
     if check(bar is not None and name(bar) == "状态栏", "the status bar is in the tree, named 状态栏 (%r)" % (bar and name(bar))):
@@ -243,12 +251,16 @@ def run(pyatspi, app):
     print("\nThe main window, as AT-SPI has it (showing nodes):")
     print(dump(pyatspi, main))
 
+    check_popup(pyatspi, accessible, main)
+
     # The caption buttons, pressed through the accessibility action.
     if "还原" in buttons:
         press(buttons["还原"])
         restored = wait_for(lambda: find(caption, lambda n: role(n) == "push button" and name(n) == "最大化"), 10)
         check(restored is not None and "maximized" not in states(pyatspi, main),
               "pressing 还原 restores the window, and the button is then named 最大化")
+        check(restored is not None and restored.description == "最大化",
+              "its tooltip then says 最大化 (%r)" % (restored and restored.description))
         extents = main.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         check((extents.width, extents.height) == (1024, 768),
               "the restored window is 1024x768 (%dx%d)" % (extents.width, extents.height))
@@ -278,8 +290,11 @@ def run(pyatspi, app):
         if answer == "取消":
             print("\nThe exit question, as AT-SPI has it:")
             print(dump(pyatspi, prompt))
-            check(role(prompt) == "dialog" and "modal" in states(pyatspi, prompt),
-                  "the exit question is a modal dialog (%s, %s)" % (role(prompt), sorted(states(pyatspi, prompt))))
+            # As Qt's own question box is: a screen reader reads an alert's message as it appears.
+            check(role(prompt) == "alert" and "modal" in states(pyatspi, prompt),
+                  "the exit question is a modal alert (%s, %s)" % (role(prompt), sorted(states(pyatspi, prompt))))
+            check(prompt.description == "确认退出系统？",
+                  "its description is the question (%r)" % prompt.description)
             labels = [name(n) for n in find_all(prompt, lambda n: role(n) == "label")]
             check("提示：" in labels and "确认退出系统？" in labels, "it reads 提示： and 确认退出系统？ (%s)" % labels)
         button = find(prompt, lambda n: role(n) == "push button" and name(n) == answer)
@@ -296,6 +311,27 @@ def run(pyatspi, app):
             except subprocess.TimeoutExpired:
                 code = None
             check(code == 0, "确定 ends the program with exit code 0 (%s)" % code)
+
+
+def check_popup(pyatspi, accessible, main):
+    """A window the page opens is a frame, named like the program's windows."""
+    link = find(main, lambda n: role(n) == "link" and name(n) == "详情")
+    if not check(link is not None, "the page's link 详情 is in the tree"):
+        return
+    # A click, as a page opens windows only in answer to one; where the tree says the link is.
+    e = link.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"],
+                   capture_output=True)
+    popup = wait_for(lambda: next((w for w in top_windows(accessible) if w != main and name(w) == TITLE
+                                   and "showing" in states(pyatspi, w)), None), 15)
+    if not check(popup is not None, "a click on the link opens a window named " + TITLE):
+        return
+    check(role(popup) == "frame", "the page's window is a frame (%s)" % role(popup))
+    close = find(popup, lambda n: role(n) == "push button" and name(n) == "关闭")
+    if check(close is not None, "the page's window has its caption button 关闭"):
+        press(close)
+        check(wait_for(lambda: popup not in top_windows(accessible) or "showing" not in states(pyatspi, popup),
+                       10) is not None, "关闭 closes the page's window")
 
 
 def check_clock_events(pyatspi, clock):
