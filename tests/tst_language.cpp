@@ -22,6 +22,7 @@ class TestLanguage final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void contextMenu_data();
     void contextMenu();
     void errorPage();
     void fileDialog();
@@ -38,22 +39,43 @@ void TestLanguage::initTestCase()
     QCOMPARE(qEnvironmentVariable("LANG"), QStringLiteral("C"));
     QVERIFY(m_server.listen());
     m_server.route("/page", "<!doctype html><title>page</title><p style='font-size:40px'>页面 page</p>");
+    m_server.route("/link", "<!doctype html><title>link</title><a href='/page' style='position:fixed;inset:0;"
+                            "font-size:200px'>链接 link</a>");
     m_server.route("/file", "<!doctype html><title>file</title><input type=file "
                             "style='position:fixed;inset:0;width:100%;height:100%'>");
 }
 
+void TestLanguage::contextMenu_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QStringList>("absent");
+
+    QTest::newRow("page") << "/page"
+                          << QStringList{"后退", "前进", "重新加载", "保存页面", "查看页面源代码"}
+                          << QStringList{"Back", "Reload"};
+    // The program has no tabs: a link opens in a new window.
+    QTest::newRow("link") << "/link" << QStringList{"在新窗口中打开链接", "复制链接地址"}
+                          << QStringList{"在新页签中打开链接", "Open link in new tab"};
+}
+
 void TestLanguage::contextMenu()
 {
-    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/page")));
+    QFETCH(QString, path);
+    QFETCH(QStringList, offered);
+    QFETCH(QStringList, absent);
+
+    auto form = BrowserFixture::openMainWindow(m_server.url(path));
     QVERIFY(form);
     const QPoint at = BrowserFixture::centreOf(form->WebBrowser());
     DesktopTools::click(at, 3);
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     const QStringList entries = DesktopTools::menuEntries(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     const QString all = entries.join(QLatin1Char('|'));
-    for (const QString &expected : {QStringLiteral("后退"), QStringLiteral("前进"), QStringLiteral("重新加载"),
-                                    QStringLiteral("保存页面"), QStringLiteral("查看页面源代码")})
+    for (const QString &expected : std::as_const(offered))
         QVERIFY2(entries.contains(expected), qPrintable(all));
+    for (const QString &unwanted : std::as_const(absent))
+        QVERIFY2(!entries.contains(unwanted), qPrintable(all));
     DesktopTools::key(QStringLiteral("Escape"));
     QTRY_VERIFY(!QApplication::activePopupWidget());
 }

@@ -1,5 +1,7 @@
 #include "TEmbeddedWB.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QTimer>
 
@@ -184,6 +186,14 @@ void TEmbeddedWB::applyHostSettings()
     // Before the engine has started they wait for it (see startEngine).
     if (m_page)
         ApplyHostSettings(m_host, *this);
+}
+
+void TEmbeddedWB::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    // The program has no tabs: a link opens in a new window only, which the menu offers as well.
+    menu->removeAction(pageAction(QWebEnginePage::OpenLinkInNewTab));
+    menu->popup(event->globalPos());
 }
 
 void TEmbeddedWB::paintEvent(QPaintEvent *event)
