@@ -5,13 +5,18 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QWebEnginePage>
 
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
 #include "TEmbeddedWB.h"
+#include "TSkinCaption.h"
+#include "TSkinCaptionText.h"
 #include "TestMain.h"
 
 // One language: the program runs here under LANG=C (see CMakeLists.txt), and still everything the
@@ -22,6 +27,7 @@ class TestLanguage final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void captionFont();
     void contextMenu_data();
     void contextMenu();
     void errorPage();
@@ -43,6 +49,35 @@ void TestLanguage::initTestCase()
                             "font-size:200px'>链接 link</a>");
     m_server.route("/file", "<!doctype html><title>file</title><input type=file "
                             "style='position:fixed;inset:0;width:100%;height:100%'>");
+}
+
+void TestLanguage::captionFont()
+{
+    // The C locale's default face has no Chinese: the caption must not mix it with a Chinese one.
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/page")));
+    QVERIFY(form);
+    const auto *caption = form->findChild<TSkinCaption *>();
+    QVERIFY(caption);
+    const QString text = caption->captionText();
+    QVERIFY2(text.contains(QStringLiteral("Web版(Tavix)")), qPrintable(text));
+    const QFont font = TSkinCaption::captionFont(caption->font());
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        if (!faces.contains(run.rawFont().familyName()))
+            faces << run.rawFont().familyName();
+    QVERIFY2(faces.size() == 1, qPrintable(faces.join(QLatin1String(", "))));
+
+    // What the caption shows is what the worker drew: the same text in that one face.
+    const qreal ratio = caption->devicePixelRatioF();
+    QImage drawn;
+    QTRY_VERIFY(!(drawn = TSkinCaptionText::image(text, font, ratio)).isNull());
+    QFont oneFace = font;
+    oneFace.setFamilies({faces.first()});
+    QVERIFY(drawn == TSkinCaptionText::draw(text, oneFace, ratio));
 }
 
 void TestLanguage::contextMenu_data()

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "TSkinCaption.h"
+
 TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     : QDialog(parent)
     , m_kind(kind)
@@ -33,8 +35,7 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Wide enough that the caption shows the whole application title.
-    QFont captionFont = font();
-    captionFont.setBold(true);
+    const QFont captionFont = TSkinCaption::captionFont(font());
     m_message->setMinimumWidth(qMax(280, QFontMetrics(captionFont).horizontalAdvance(windowTitle()) + 40));
     m_message->setMaximumWidth(560);
 

@@ -66,6 +66,16 @@ QFont TSkinCaption::captionFont(const QFont &base)
 {
     QFont f = base;
     f.setBold(true);
+    // Families that hold Latin letters as well as Chinese: a Latin-only default (as the C and
+    // English locales give) would draw "Web版(Tavix)" in two faces side by side. SimSun first, as the
+    // program's other Chinese text; the window's own families stay as the last resort.
+    QStringList families{QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei"),
+                         QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                         QStringLiteral("Source Han Sans SC")};
+    for (const QString &family : base.families())
+        if (!families.contains(family))
+            families << family;
+    f.setFamilies(families);
     return f;
 }
 

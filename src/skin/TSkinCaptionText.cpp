@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QList>
 #include <QPainter>
+#include <QStringList>
 #include <QThreadPool>
 #include <atomic>
 #include <cmath>
@@ -13,10 +14,19 @@
 
 namespace {
 
+// QFont::toString() names only the first family; the caption's font falls back through several.
+QString fontKey(const QFont &font)
+{
+    return font.toString() + QLatin1Char('|') + font.families().join(QLatin1Char(','));
+}
+
 struct Job
 {
     QString text;
-    QString font; // QFont::toString(): the worker builds its own font object from it
+    QString font; // fontKey()
+    // The worker builds its own font object from these.
+    QString description;
+    QStringList families;
     qreal pixelRatio = 1;
     std::atomic_bool done{false};
     QImage image;
@@ -59,12 +69,14 @@ std::shared_ptr<Job> find(const QString &text, const QString &font, qreal pixelR
 
 void TSkinCaptionText::prepare(const QString &text, const QFont &font, qreal pixelRatio)
 {
-    const QString fontKey = font.toString();
-    if (text.isEmpty() || find(text, fontKey, pixelRatio))
+    const QString key = fontKey(font);
+    if (text.isEmpty() || find(text, key, pixelRatio))
         return;
     auto job = std::make_shared<Job>();
     job->text = text;
-    job->font = fontKey;
+    job->font = key;
+    job->description = font.toString();
+    job->families = font.families();
     job->pixelRatio = pixelRatio;
     if (jobs().size() >= MaxKept)
         jobs().removeFirst();
@@ -75,7 +87,8 @@ void TSkinCaptionText::prepare(const QString &text, const QFont &font, qreal pix
         // engine is starting on the GUI thread.
         const QReadLocker reading(&EnvironmentLock());
         QFont f;
-        f.fromString(job->font);
+        f.fromString(job->description);
+        f.setFamilies(job->families);
         job->image = draw(job->text, f, job->pixelRatio);
         job->done.store(true, std::memory_order_release);
     });
@@ -83,7 +96,7 @@ void TSkinCaptionText::prepare(const QString &text, const QFont &font, qreal pix
 
 QImage TSkinCaptionText::image(const QString &text, const QFont &font, qreal pixelRatio)
 {
-    const std::shared_ptr<Job> job = find(text, font.toString(), pixelRatio);
+    const std::shared_ptr<Job> job = find(text, fontKey(font), pixelRatio);
     if (!job || !job->done.load(std::memory_order_acquire))
         return {};
     return job->image;
