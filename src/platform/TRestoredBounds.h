@@ -10,7 +10,8 @@ class QWidget;
 // marco keeps, as the bounds to restore a window to, the ones it had before it was first mapped,
 // and places a window of its own accord when it has none; so the bounds are set before the window
 // is shown. A frame added to the window as its native window is made (the skin's) grows it, but
-// the bounds are the outer ones already: the size is given back then.
+// the bounds are the outer ones already: the size is given back then. The bounds count from the
+// primary screen's top-left, so the window opens on the primary screen wherever that lies.
 class TRestoredBounds final
 {
 public:
@@ -22,6 +23,9 @@ public:
     void handle(const QEvent *event);
 
 private:
+    // The bounds on the desktop.
+    QRect bounds() const;
+
     QWidget *m_window;
     QRect m_bounds;
 };
