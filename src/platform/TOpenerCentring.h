@@ -7,7 +7,8 @@ class QWidget;
 //
 // The window is placed before it is shown, so the window manager keeps the place it was given.
 // The opener's frame is the one the window manager publishes: Qt can still hold a half-built one
-// (openbox starts it at 1x1).
+// (openbox starts it at 1x1). Under Wayland, where the compositor places windows, the window is
+// tied to its opener instead, which a tiling compositor floats.
 class TOpenerCentring final
 {
 public:

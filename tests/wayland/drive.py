@@ -11,6 +11,7 @@ compositor's socket WAYLAND_DISPLAY. The accessibility tree also tells what is o
 """
 
 import http.server
+import json
 import os
 import shutil
 import subprocess
@@ -37,6 +38,8 @@ const poll = setInterval(async () => {
   fetch('/alerted');
   fetch('/confirmed?' + confirm('%s'));
 }, 200);
+// A window of the page's own, in answer to a key as pages may open them.
+addEventListener('keydown', e => { if (e.key === 'w') open('/popup', '_blank'); });
 </script></body></html>""" % (ALERT_TEXT, CONFIRM_TEXT)
 
 
@@ -159,6 +162,46 @@ def answer_window(text, name):
     return check(wait_for(lambda: not windows_with_text(text), 10) is not None, "it closed after %s" % name)
 
 
+def sway_windows():
+    """The program's windows as sway has them: whether sway draws their border and title bar
+    ("normal") or leaves that to the window ("csd"), whether they float, and their size."""
+    out = subprocess.run(["swaymsg", "-t", "get_tree", "-r"], capture_output=True, text=True, timeout=10).stdout
+    found = []
+
+    def visit(node, floating):
+        if node.get("pid") and node.get("type") in ("con", "floating_con"):
+            found.append({"id": node["id"], "border": node.get("border"), "floating": floating,
+                          "size": (node["rect"]["width"], node["rect"]["height"])})
+        for child in node.get("nodes", []):
+            visit(child, floating)
+        for child in node.get("floating_nodes", []):
+            visit(child, True)
+
+    visit(json.loads(out), False)
+    return found
+
+
+def check_sway(what, known, floating, min_size=None):
+    """The program's window that sway has besides those in `known` (ids): it floats (or tiles) as
+    said, and floating, has no title bar from sway over the skin's. Returns its id."""
+    window = wait_for(lambda: next((w for w in sway_windows() if w["id"] not in known), None), 10)
+    if not check(window is not None, "sway has the %s (%s)" % (what, sway_windows())):
+        return None
+    # sway 1.7 leaves the decoration to a window that draws its own only where the window floats;
+    # every tiled one gets sway's title bar whatever it asks (its default "border normal").
+    if floating:
+        check(window["border"] in ("csd", "none"),
+              "sway draws no title bar over the %s's own (border %s)" % (what, window["border"]))
+    else:
+        print("INFO   : sway's border for the tiled %s: %s" % (what, window["border"]), flush=True)
+    check(window["floating"] == floating, "the %s %s (%s)" % (what, "floats" if floating else "tiles",
+                                                               "floating" if window["floating"] else "tiled"))
+    if min_size:
+        check(window["size"][0] >= min_size[0] and window["size"][1] >= min_size[1],
+              "the %s is at least %dx%d (%dx%d)" % ((what,) + min_size + window["size"]))
+    return window["id"]
+
+
 def keys(*args):
     subprocess.run(["wtype", *args], check=True, timeout=10)
 
@@ -214,9 +257,38 @@ def drive_by_keys(app, server, window):
         time.sleep(0.3)
         keys("c")
 
+    sway = bool(os.environ.get("SWAYSOCK"))
+    main_id = check_sway("main window", [], False) if sway else None
+    known = [main_id]
+
+    # A window the page opens floats at its own size: tiled beside the main window it would be
+    # squeezed below its minimum width.
+    if sway:
+        check(wait_for(lambda: active(window), 10) is not None, "the main window has the keyboard")
+        keys("w")
+        popup_id = check_sway("page's window", known, True, (1024, 768))
+        if popup_id is not None:
+            known.append(popup_id)
+            alt_f4()
+            check(wait_for(lambda: all(w["id"] != popup_id for w in sway_windows()), 10) is not None,
+                  "Alt+F4 closes the page's window without a question")
+
+        # The page's own questions float too, and answer from the keyboard.
+        server.go = True
+        for text, answer, seen in ((ALERT_TEXT, ("-k", "Return"), "/alerted"),
+                                   (CONFIRM_TEXT, ("-k", "Escape"), "/confirmed?false")):
+            shown = wait_for(lambda: next((w for w in windows_with_text(text) if active(w)), None), 10)
+            if not check(shown is not None, "the page asks %s, and the question has the keyboard" % text):
+                break
+            check_sway("page's question " + text, known, True)
+            keys(*answer)
+            check(wait_for(lambda: seen in server.seen, 10) is not None, "the page got its answer: " + seen)
+
     # Escape cancels: the question had the keyboard.
     for route, how in ((alt_f4, "Alt+F4"), (window_menu, "the window menu")):
         if ask(route, how):
+            if sway and how == "Alt+F4":
+                check_sway("exit question", known, True)
             keys("-k", "Escape")
             check(wait_for(lambda: not windows_with_text(EXIT_PROMPT), 10) is not None, "Escape took it away")
             time.sleep(0.5)

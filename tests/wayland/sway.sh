@@ -53,6 +53,14 @@ export WAYLAND_DISPLAY="$socket"
 wtype -s 3600000 &
 pids+=($!)
 
+# What sway itself makes of the windows (title bars, floating), through its IPC socket.
+for _ in $(seq 1 50); do
+  SWAYSOCK=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'sway-ipc.*' | head -1)
+  [ -n "$SWAYSOCK" ] && break
+  sleep 0.1
+done
+export SWAYSOCK
+
 # shellcheck source=session_bus.sh
 source "$here/session_bus.sh"
 start_session_bus
