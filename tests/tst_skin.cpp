@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <memory>
@@ -202,6 +203,8 @@ private Q_SLOTS:
 
     void activeTwiceChangesNothing();
     void mainWindowFrame();
+    void captionButtonTooltips_data();
+    void captionButtonTooltips();
     void chosenKindsOnly();
     void restoreMoveAndResizeThroughTheFrame();
     void windowMenu_data();
@@ -330,6 +333,50 @@ void TestSkin::mainWindowFrame()
     QTRY_VERIFY(m_form->isActiveWindow());
     QTRY_VERIFY2(frameProblem(m_form.get(), true).isEmpty(), qPrintable(frameProblem(m_form.get(), true)));
     keepShot(onScreen(TForm_Main::RestoredBounds), QStringLiteral("main_window"));
+    bringBackMaximised();
+}
+
+void TestSkin::captionButtonTooltips_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("minimise") << int(TSkinCaptionButton::Minimise) << true << "最小化";
+    QTest::newRow("restore, maximised") << int(TSkinCaptionButton::Maximise) << true << "还原";
+    QTest::newRow("maximise, restored") << int(TSkinCaptionButton::Maximise) << false << "最大化";
+    QTest::newRow("close") << int(TSkinCaptionButton::Close) << true << "关闭";
+}
+
+void TestSkin::captionButtonTooltips()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, maximised);
+    QFETCH(QString, tip);
+
+    bringBackMaximised();
+    if (!maximised) {
+        m_form->showNormal();
+        QTRY_COMPARE(DesktopTools::outerGeometry(m_form.get()), TForm_Main::RestoredBounds);
+        QTRY_VERIFY(settled(m_form.get()));
+    }
+    const TSkinCaption *caption = frameOf(m_form.get())->caption();
+    const TSkinCaptionButton *button = kind == TSkinCaptionButton::Minimise ? caption->minimiseButton()
+                                       : kind == TSkinCaptionButton::Maximise ? caption->maximiseButton()
+                                                                               : caption->closeButton();
+    // The pointer rests on the button, as the desktop's own caption buttons are asked.
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
+                                                  QString::number(centre.y() + 1)});
+    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
+                                                  QString::number(centre.y())});
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    QTRY_COMPARE(QToolTip::text(), tip);
+    const QPoint away = m_form->mapToGlobal(m_form->rect().center());
+    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(away.x()),
+                                                  QString::number(away.y())});
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
     bringBackMaximised();
 }
 
