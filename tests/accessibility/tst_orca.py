@@ -102,7 +102,9 @@ def stop_speech_dispatcher(runtime):
 
 
 def main():
-    missing = [p for p in ("/usr/bin/orca", "/usr/bin/speech-dispatcher") if not os.path.exists(p)]
+    # Without a speech module Orca waits for speech for ever; without these it is not tested.
+    needed = ("/usr/bin/orca", "/usr/bin/speech-dispatcher", "/usr/lib/speech-dispatcher-modules/sd_espeak-ng")
+    missing = [p for p in needed if not os.path.exists(p)]
     if missing:
         print("SKIP: not installed: " + ", ".join(missing))
         return SKIP
@@ -134,12 +136,16 @@ def main():
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         if not tree.check(speech.wait_for(0, "", 30) is not None, "Orca starts and speaks"):
             return 1
-        app = subprocess.Popen([app_path, url], env=dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"),
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        with open(os.path.join(home, "program.log"), "wb") as output:
+            app = subprocess.Popen([app_path, url], env=dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"),
+                                   stdout=output, stderr=subprocess.STDOUT)
         run(pyatspi, app, speech)
         print("\nEverything Orca said:")
         for line in speech.lines():
             print("  " + line)
+        if tree.failures:
+            with open(os.path.join(home, "program.log"), errors="replace") as output:
+                print("\nThe program's output:\n" + output.read()[-4000:])
     finally:
         for process in (app, orca):
             if process and process.poll() is None:
