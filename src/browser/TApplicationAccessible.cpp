@@ -8,8 +8,8 @@ namespace {
 // A window that is drawn into another one, or never shown: the engine's off-screen page windows.
 bool drawnElsewhere(const QAccessibleInterface *window)
 {
-    const auto *quick = qobject_cast<QQuickWindow *>(window->object());
-    return quick && (!quick->isVisible() || QQuickRenderControl::renderWindowFor(const_cast<QQuickWindow *>(quick)));
+    auto *quick = qobject_cast<QQuickWindow *>(window->object());
+    return quick && (!quick->isVisible() || QQuickRenderControl::renderWindowFor(quick));
 }
 
 } // namespace
