@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "AppInfo.h"
+#include "TBrowserProfile.h"
 
 int RunProgram(char *programName, const TForm_Main::Settings &settings)
 {
@@ -12,10 +13,16 @@ int RunProgram(char *programName, const TForm_Main::Settings &settings)
     QApplication app(qtArgc, qtArgv);
     InitialiseApplication();
 
-    TForm_Main Form_Main(settings);
-    // Ends every loop at once, also those of dialogs still open (the main window has closed
-    // them): OK always ends the program.
-    QObject::connect(&Form_Main, &TForm_Main::closed, &app, [] { QCoreApplication::exit(0); });
-    Form_Main.showMaximized();
-    return app.exec();
+    int exitCode = 0;
+    {
+        TForm_Main Form_Main(settings);
+        // Ends every loop at once, also those of dialogs still open (the main window has closed
+        // them): OK always ends the program.
+        QObject::connect(&Form_Main, &TForm_Main::closed, &app, [] { QCoreApplication::exit(0); });
+        Form_Main.showMaximized();
+        exitCode = app.exec();
+    }
+    // The windows are gone: the pages say goodbye, and what they stored is written out.
+    TBrowserProfile::endProgram();
+    return exitCode;
 }

@@ -18,6 +18,7 @@
 #include "TPageHold.h"
 #include "TSkinData.h"
 #include "TStatusBar.h"
+#include "TWebPage.h"
 #include "Unit_MessageBox.h"
 #include "ui_Main_Frm.h"
 
@@ -141,7 +142,11 @@ void TForm_Main::closeEvent(QCloseEvent *event)
 void TForm_Main::closeEverythingElse()
 {
     m_closingHold = std::make_unique<TPageHold>();
-    ui->WebBrowser->browserProfile()->downloads()->shutDown();
+    TBrowserProfile *profile = ui->WebBrowser->browserProfile();
+    profile->downloads()->shutDown();
+    // From now on the pages start nothing new; they say goodbye as the program ends.
+    for (TWebPage *page : profile->pages())
+        page->end();
     // Popups, the downloads window and every dialog still open: a dialog a page waits on ends as
     // cancelled.
     for (QWidget *window : QApplication::topLevelWidgets())
