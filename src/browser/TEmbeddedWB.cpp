@@ -9,6 +9,7 @@
 
 #include "TBrowserBehaviour.h"
 #include "TBrowserProfile.h"
+#include "TDownloadManager.h"
 #include "TForm_Popup.h"
 #include "TPageHold.h"
 #include "TWebPage.h"
@@ -104,9 +105,12 @@ void TEmbeddedWB::closeEvent(QCloseEvent *event)
 
 TEmbeddedWB::~TEmbeddedWB()
 {
-    // The main window's popups go with it.
-    if (m_mainBrowser && m_profile)
+    // The main window's popups and downloads go with it.
+    if (m_mainBrowser && m_profile) {
         m_profile->closeWindows();
+        if (TDownloadManager *downloads = m_profile->downloads())
+            downloads->shutDown();
+    }
     // The page ends as a browser's tab does, and goes only once the engine is through with it.
     if (m_page)
         m_profile->retirePage(std::exchange(m_page, nullptr));
