@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QUrlQuery>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void init();
     void endedBySystemKeepsWhatThePageStored_data();
     void endedBySystemKeepsWhatThePageStored();
+    void endedBySystemDuringADownload();
     void secondStartBringsTheFirstForward();
     void lockOfACrashedProgramIsTakenOver();
     void pagesSayGoodbye_data();
@@ -60,6 +62,14 @@ void TestProgramLifecycle::initTestCase()
     m_server.route("/plain", "<!doctype html><meta charset=utf-8><title>plain</title><p>设备");
     m_server.route("/stored", "ok");
     m_server.route("/found", "ok");
+    LoopbackServer::Response stalled;
+    stalled.contentType = "application/octet-stream";
+    stalled.body = QByteArray(1024 * 1024, 'q');
+    stalled.headers = {{"Content-Disposition", "attachment; filename=\"stalled.bin\""}};
+    stalled.behaviour = LoopbackServer::Behaviour::StallMidway;
+    m_server.route("/files/stalled.bin", stalled);
+    m_server.route("/get/stalled.bin", "<!doctype html><title>get</title><script>setTimeout(function () {"
+                                       " location.href = '/files/stalled.bin'; }, 300)</script>");
     // Stores a value in a cookie and in localStorage, then says so.
     m_server.route("/store", "<!doctype html><title>store</title><script>"
                              "var v = location.search.slice(1);"
@@ -128,6 +138,31 @@ void TestProgramLifecycle::endedBySystemKeepsWhatThePageStored()
     const QUrlQuery found = storedInNextStart(app.home());
     QCOMPARE(found.queryItemValue(QStringLiteral("cookie")), value);
     QCOMPARE(found.queryItemValue(QStringLiteral("storage")), value);
+}
+
+void TestProgramLifecycle::endedBySystemDuringADownload()
+{
+    AppProcess app;
+    QVERIFY(app.start(m_server.url(QStringLiteral("/get/stalled.bin"))));
+    QVERIFY(!app.waitForMainWindow().isEmpty());
+    QString saveDialog;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 for (const QString &w : app.windows())
+                     if (AppProcess::windowTitle(w) == QStringLiteral("另存为"))
+                         saveDialog = w;
+                 return !saveDialog.isEmpty();
+             }, 20000),
+             "no save question");
+    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), saveDialog});
+    DesktopTools::key(QStringLiteral("Return"));
+    const QDir downloads(QDir(app.home()).filePath(QStringLiteral("Downloads")));
+    // Half of it is written, and then the server stalls.
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.entryList(QDir::Files | QDir::Hidden).isEmpty(), 15000);
+
+    QCOMPARE(::kill(pid_t(app.pid()), SIGTERM), 0);
+    QVERIFY2(app.process().waitForFinished(15000), "the program did not end");
+    QCOMPARE(app.process().exitCode(), 0);
+    QCOMPARE(downloads.entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestProgramLifecycle::secondStartBringsTheFirstForward()
