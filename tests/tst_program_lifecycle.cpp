@@ -83,11 +83,17 @@ void TestProgramLifecycle::initTestCase()
     // Says goodbye the ways a web application signs its user out.
     m_server.route("/beacon", "ok");
     m_server.route("/keepalive", "ok");
-    m_server.route("/goodbye", "<!doctype html><title>goodbye</title><script>"
-                               "addEventListener('pagehide', function () {"
+    const QByteArray goodbye = "addEventListener('pagehide', function () {"
                                " navigator.sendBeacon('/beacon', 'signed out');"
                                " fetch('/keepalive', {method: 'POST', body: 'bye', keepalive: true}); });"
-                               "fetch('/stored');</script>");
+                               "fetch('/stored');";
+    m_server.route("/goodbye", "<!doctype html><title>goodbye</title><script>" + goodbye + "</script>");
+    // A page with unsaved work asks before it is left (once the user has done something in it).
+    m_server.route("/goodbye-guarded", "<!doctype html><title>guarded</title><body style='height:100vh'"
+                                       " onclick=\"fetch('/clicked')\"><script>" + goodbye
+                                           + "addEventListener('beforeunload', function (e) {"
+                                             " e.preventDefault(); e.returnValue = ''; });</script>");
+    m_server.route("/clicked", "ok");
 }
 
 void TestProgramLifecycle::init()
@@ -210,19 +216,32 @@ void TestProgramLifecycle::lockOfACrashedProgramIsTakenOver()
 
 void TestProgramLifecycle::pagesSayGoodbye_data()
 {
+    QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("byTheSystem");
-    QTest::newRow("OK on the exit question") << false;
-    QTest::newRow("SIGTERM") << true;
+    QTest::newRow("OK on the exit question") << "/goodbye" << false;
+    QTest::newRow("SIGTERM") << "/goodbye" << true;
+    QTest::newRow("page asks before it is left, OK") << "/goodbye-guarded" << false;
 }
 
 void TestProgramLifecycle::pagesSayGoodbye()
 {
+    QFETCH(QString, page);
     QFETCH(bool, byTheSystem);
     AppProcess app;
-    QVERIFY(app.start(m_server.url(QStringLiteral("/goodbye"))));
+    QVERIFY(app.start(m_server.url(page)));
     const QString mainWindow = app.waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
     QVERIFY(waitForRequest("/stored"));
+    if (page.endsWith(QStringLiteral("guarded"))) {
+        // The engine asks the leave-page question only of a page the user has used.
+        // Clicked again until the page has it: the window shows before the page does.
+        QVERIFY(QTest::qWaitFor([&] {
+            DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                                          mainWindow, QStringLiteral("400"), QStringLiteral("400"),
+                                                          QStringLiteral("click"), QStringLiteral("1")});
+            return waitForRequest("/clicked", 500);
+        }, 15000));
+    }
 
     if (byTheSystem) {
         QCOMPARE(::kill(pid_t(app.pid()), SIGTERM), 0);

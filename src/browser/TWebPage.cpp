@@ -92,8 +92,9 @@ void TWebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 
 bool TWebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
 {
+    // The user has already decided to go: a page that asks whether it may be left is left.
     if (m_ending)
-        return false;
+        return TScriptDialogs::isLeavePageQuestion(msg);
     if (!m_scriptDialogs->handles())
         return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
     return m_scriptDialogs->confirm(securityOrigin, msg);
