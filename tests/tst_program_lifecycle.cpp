@@ -23,6 +23,12 @@ QString activeWindow()
     return DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
 }
 
+// ICCCM's state, which every window manager keeps: minimised windows are iconic.
+bool isIconic(const QString &window)
+{
+    return xprop(window, QStringLiteral("WM_STATE")).contains(QStringLiteral("Iconic"));
+}
+
 bool sameWindow(const QString &a, const QString &b)
 {
     return a.toULongLong(nullptr, 0) == b.toULongLong(nullptr, 0);
@@ -179,7 +185,7 @@ void TestProgramLifecycle::secondStartBringsTheFirstForward()
     QVERIFY(!mainWindow.isEmpty());
     QVERIFY(waitForRequest("/stored"));
     DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), mainWindow});
-    QTRY_VERIFY_WITH_TIMEOUT(xprop(mainWindow, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(isIconic(mainWindow), 5000);
     const QList<qint64> firstHelpers = AppProcess::descendants(first.pid());
 
     m_server.clearRequests();
@@ -193,7 +199,7 @@ void TestProgramLifecycle::secondStartBringsTheFirstForward()
     QCOMPARE(second.process().exitCode(), 0);
 
     // The first comes forward as it was (maximised), with the keyboard, and is otherwise untouched.
-    QTRY_VERIFY_WITH_TIMEOUT(!xprop(mainWindow, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!isIconic(mainWindow), 5000);
     QVERIFY(xprop(mainWindow, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")));
     QTRY_VERIFY_WITH_TIMEOUT(sameWindow(activeWindow(), mainWindow), 5000);
     QCOMPARE(first.process().state(), QProcess::Running);
