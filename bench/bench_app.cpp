@@ -10,6 +10,7 @@
 #include "AppInfo.h"
 #include "EngineSetup.h"
 #include "Main_Frm.h"
+#include "TBrowserProfile.h"
 #include "TEmbeddedWB.h"
 #include "TStatusBar.h"
 
@@ -39,20 +40,25 @@ int main(int argc, char *argv[])
     TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
     if (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))
         settings.startUrl = QUrl(args.first());
-    TForm_Main Form_Main(settings);
-    if (args.contains(QStringLiteral("--no-clock")))
-        Form_Main.Timer_Main()->stop();
+    int exitCode = 0;
+    {
+        TForm_Main Form_Main(settings);
+        if (args.contains(QStringLiteral("--no-clock")))
+            Form_Main.Timer_Main()->stop();
 
-    if (args.contains(QStringLiteral("--log-clock"))) {
-        // Connected after the window's own handler, so it sees the text that tick wrote.
-        QObject::connect(Form_Main.Timer_Main(), &QTimer::timeout, &Form_Main, [&Form_Main] {
-            QTextStream(stdout) << "tick " << QTime::currentTime().msec() << ' '
-                                << Form_Main.StatusBar_Main()->panelText(4) << Qt::endl;
+        if (args.contains(QStringLiteral("--log-clock"))) {
+            // Connected after the window's own handler, so it sees the text that tick wrote.
+            QObject::connect(Form_Main.Timer_Main(), &QTimer::timeout, &Form_Main, [&Form_Main] {
+                QTextStream(stdout) << "tick " << QTime::currentTime().msec() << ' '
+                                    << Form_Main.StatusBar_Main()->panelText(4) << Qt::endl;
+            });
+        }
+        QObject::connect(Form_Main.WebBrowser(), &QWebEngineView::loadFinished, &Form_Main, [](bool ok) {
+            QTextStream(stdout) << (ok ? "loaded" : "failed") << Qt::endl;
         });
+        Form_Main.showMaximized();
+        exitCode = app.exec();
     }
-    QObject::connect(Form_Main.WebBrowser(), &QWebEngineView::loadFinished, &Form_Main, [](bool ok) {
-        QTextStream(stdout) << (ok ? "loaded" : "failed") << Qt::endl;
-    });
-    Form_Main.showMaximized();
-    return app.exec();
+    TBrowserProfile::endProgram();
+    return exitCode;
 }

@@ -8,6 +8,7 @@
 #include "AppInfo.h"
 #include "EngineSetup.h"
 #include "Main_Frm.h"
+#include "TBrowserProfile.h"
 #include "TEmbeddedWB.h"
 #include "Unit_MessageBox.h"
 
@@ -88,17 +89,24 @@ int main(int argc, char *argv[])
         settings.startUrl = QUrl(QString::fromLocal8Bit(argv[1]));
     const int count = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
 
-    TForm_Main form(settings);
-    form.showMaximized();
-    PromptTimer timer(&form, 5, count, &app);
-    QObject::connect(form.WebBrowser(), &QWebEngineView::loadFinished, &timer, &PromptTimer::start,
-                     Qt::SingleShotConnection);
-    if (app.exec() != 0 || timer.samples.size() != count)
+    int exitCode = 0;
+    QList<double> samples;
+    {
+        TForm_Main form(settings);
+        form.showMaximized();
+        PromptTimer timer(&form, 5, count, &app);
+        QObject::connect(form.WebBrowser(), &QWebEngineView::loadFinished, &timer, &PromptTimer::start,
+                         Qt::SingleShotConnection);
+        exitCode = app.exec();
+        samples = timer.samples;
+    }
+    TBrowserProfile::endProgram();
+    if (exitCode != 0 || samples.size() != count)
         return 1;
-    const auto [min, max] = std::minmax_element(timer.samples.cbegin(), timer.samples.cend());
-    QTextStream(stdout) << "prompt p50 " << percentile(timer.samples, 50) << " p95 "
-                        << percentile(timer.samples, 95) << " min " << *min << " max " << *max << " n "
-                        << timer.samples.size() << Qt::endl;
+    const auto [min, max] = std::minmax_element(samples.cbegin(), samples.cend());
+    QTextStream(stdout) << "prompt p50 " << percentile(samples, 50) << " p95 "
+                        << percentile(samples, 95) << " min " << *min << " max " << *max << " n "
+                        << samples.size() << Qt::endl;
     return 0;
 }
 

@@ -29,19 +29,22 @@ void TestBrowserSignIn::initTestCase()
     QVERIFY(m_server.listen());
     m_server.route("/", "<!doctype html><title>start</title>");
     // The server decides per request: the right credentials get the page, anything else the challenge.
+    // Each case asks in an area and realm of its own: the program's one profile remembers, as a
+    // browser does, what the user signed in with for a realm.
     connect(&m_server, &LoopbackServer::requestReceived, this, [this](const QByteArray &path) {
-        if (path != "/secret")
+        if (!path.endsWith("/secret"))
             return;
+        const QByteArray area = path.chopped(int(qstrlen("/secret")));
         const QByteArray wanted = "Basic " + QByteArray("tavix:Pa55:w0rd!").toBase64();
         LoopbackServer::Response r;
         if (m_server.requests().constLast().header("Authorization") == wanted) {
             r.body = "<!doctype html><title>signed in</title><p>welcome";
         } else {
             r.status = 401;
-            r.headers = {{"WWW-Authenticate", "Basic realm=\"Quornel <b>demo</b>\""}};
+            r.headers = {{"WWW-Authenticate", "Basic realm=\"Quornel <b>demo</b> " + area + "\""}};
             r.body = "<!doctype html><title>not signed in</title><p>401";
         }
-        m_server.route("/secret", r);
+        m_server.route(path, r);
     });
 }
 
@@ -50,9 +53,11 @@ void TestBrowserSignIn::basicAuth_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("area");
 
-    QTest::newRow("right credentials") << QStringLiteral("Pa55:w0rd!") << false << QStringLiteral("signed in");
-    QTest::newRow("cancelled") << QString() << true << QStringLiteral("not signed in");
+    QTest::newRow("right credentials") << QStringLiteral("Pa55:w0rd!") << false << QStringLiteral("signed in")
+                                       << QStringLiteral("/right");
+    QTest::newRow("cancelled") << QString() << true << QStringLiteral("not signed in") << QStringLiteral("/cancelled");
 }
 
 void TestBrowserSignIn::basicAuth()
@@ -60,6 +65,7 @@ void TestBrowserSignIn::basicAuth()
     QFETCH(QString, password);
     QFETCH(bool, cancel);
     QFETCH(QString, title);
+    QFETCH(QString, area);
 
     auto form = BrowserFixture::openMainWindow(m_server.url());
     QVERIFY(form);
@@ -82,7 +88,7 @@ void TestBrowserSignIn::basicAuth()
                         QCOMPARE(dialog->Edit_Password()->echoMode(), QLineEdit::Password);
                         DesktopTools::key(QStringLiteral("Return"));
                     }});
-    form->WebBrowser()->load(m_server.url(QStringLiteral("/secret")));
+    form->WebBrowser()->load(m_server.url(area + QStringLiteral("/secret")));
     QTRY_COMPARE_WITH_TIMEOUT(form->WebBrowser()->title(), title, 20000);
     QCOMPARE(m_driver.answered(), 1);
     QCOMPARE(caption, QStringLiteral("登录"));

@@ -18,7 +18,9 @@
 #include "TPageHold.h"
 #include "TSkinData.h"
 #include "TStatusBar.h"
+#include "TWebPage.h"
 #include "Unit_MessageBox.h"
+#include "TRzLabel.h"
 #include "ui_Main_Frm.h"
 
 namespace {
@@ -129,19 +131,60 @@ bool TForm_Main::askToClose()
 
 void TForm_Main::closeEvent(QCloseEvent *event)
 {
-    if (!m_exitConfirmed)
-        m_exitConfirmed = askToClose();
-    event->setAccepted(m_exitConfirmed);
-    if (!m_exitConfirmed)
+    if (m_closed) {
+        event->accept();
         return;
+    }
+    // The answer may come from elsewhere while the question is open (endWithoutAsking).
+    if (!m_exitConfirmed && askToClose())
+        m_exitConfirmed = true;
+    event->setAccepted(m_exitConfirmed);
+    if (!m_exitConfirmed || m_closed)
+        return;
+    m_closed = true;
     closeEverythingElse();
     Q_EMIT closed();
+}
+
+void TForm_Main::comeForward()
+{
+    if (m_closed)
+        return;
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    // The question, when it is open, stays over the window and keeps the keyboard.
+    if (Form_MessageBox && Form_MessageBox->isVisible()) {
+        Form_MessageBox->raise();
+        Form_MessageBox->activateWindow();
+    }
+}
+
+void TForm_Main::endWithoutAsking()
+{
+    if (m_closed)
+        return;
+    m_exitConfirmed = true;
+    if (Form_MessageBox && Form_MessageBox->isVisible() && Form_MessageBox->Label_Tip()->text() == ExitPrompt) {
+        // Whoever waits on this question further down the stack goes on as after OK; the
+        // session manager's query does not close the window itself.
+        Form_MessageBox->setModalResult(mrOk);
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
+    close();
 }
 
 void TForm_Main::closeEverythingElse()
 {
     m_closingHold = std::make_unique<TPageHold>();
-    ui->WebBrowser->browserProfile()->downloads()->shutDown();
+    TBrowserProfile *profile = ui->WebBrowser->browserProfile();
+    profile->downloads()->shutDown();
+    // From now on the pages start nothing new; they say goodbye as the program ends.
+    for (TWebPage *page : profile->pages())
+        page->end();
     // Popups, the downloads window and every dialog still open: a dialog a page waits on ends as
     // cancelled.
     for (QWidget *window : QApplication::topLevelWidgets())

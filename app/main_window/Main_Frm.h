@@ -54,6 +54,12 @@ public:
 
     static QString ContactLine(const QString &email, const QString &qq, const QString &phone);
 
+    // A later start of the program: the window comes back if minimised, on top, with the keyboard.
+    void comeForward();
+    // The system ends the program (a signal): it ends as after OK, without asking; a question
+    // already open is answered OK.
+    void endWithoutAsking();
+
 Q_SIGNALS:
     // The user confirmed the exit and the window has closed: the program ends now.
     void closed();
@@ -85,4 +91,5 @@ private:
     QPointer<QScreen> m_watchedScreen;
     TRestoredBounds m_restoredBounds{this, RestoredBounds};
     bool m_exitConfirmed = false;
+    bool m_closed = false;
 };

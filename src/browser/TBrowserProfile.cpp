@@ -1,15 +1,22 @@
 #include "TBrowserProfile.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWebEngineSettings>
 #include <QWidget>
 
 #include "Language.h"
 #include "TDownloadManager.h"
+#include "TWebPage.h"
 
-TBrowserProfile::TBrowserProfile(QObject *parent)
-    : QWebEngineProfile(StorageName, parent)
+TBrowserProfile *TBrowserProfile::s_program = nullptr;
+
+TBrowserProfile::TBrowserProfile()
+    : QWebEngineProfile(StorageName)
     , m_downloads(new TDownloadManager(this))
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -37,15 +44,99 @@ TBrowserProfile::TBrowserProfile(QObject *parent)
 TBrowserProfile::~TBrowserProfile()
 {
     // The engine warns (and leaks) when a profile is released while a page of it lives.
-    for (const QPointer<QWidget> &w : std::as_const(m_windows))
-        delete w.data();
-    m_windows.clear();
+    closeWindows();
+    qDeleteAll(pages());
     delete m_downloads;
     m_downloads = nullptr;
+}
+
+TBrowserProfile *TBrowserProfile::program()
+{
+    if (!s_program)
+        s_program = new TBrowserProfile;
+    return s_program;
+}
+
+namespace {
+
+// Runs the event loop until `done` or the deadline, whichever comes first.
+template<typename Done>
+void runUntil(const Done &done, const QDeadlineTimer &deadline)
+{
+    if (done() || deadline.hasExpired())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+}
+
+} // namespace
+
+void TBrowserProfile::endProgram()
+{
+    TBrowserProfile *profile = std::exchange(s_program, nullptr);
+    if (!profile)
+        return;
+    // Running downloads are cancelled, and what the engine still hands over from now on is
+    // refused by the engine itself, without anything asking for a page that may be gone.
+    delete std::exchange(profile->m_downloads, nullptr);
+    profile->closeWindows();
+    for (TWebPage *page : profile->pages())
+        page->end();
+
+    const QDeadlineTimer goodbye(GoodbyeMs);
+    runUntil([profile] {
+        const QList<TWebPage *> open = profile->pages();
+        return std::all_of(open.cbegin(), open.cend(), [](const TWebPage *p) { return p->hasEnded(); });
+    }, goodbye);
+    // What the unload handlers sent (beacons, keep-alive requests) leaves from the engine's
+    // network side once the document has gone.
+    runUntil([] { return false; }, QDeadlineTimer(qMin<qint64>(LeaveMs, goodbye.remainingTime())));
+
+    qDeleteAll(profile->pages());
+    // The engine finishes on this thread what it had started for the pages (a download one of
+    // them had asked for is handed over, and refused) before the profile it uses goes.
+    runUntil([] { return false; }, QDeadlineTimer(SettleMs));
+    delete profile;
 }
 
 void TBrowserProfile::adoptWindow(QWidget *window)
 {
     m_windows.removeAll(nullptr);
     m_windows.append(window);
+}
+
+void TBrowserProfile::closeWindows()
+{
+    const QList<QPointer<QWidget>> windows = std::exchange(m_windows, {});
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
+}
+
+void TBrowserProfile::addPage(TWebPage *page)
+{
+    m_pages.removeAll(nullptr);
+    m_pages.append(page);
+}
+
+void TBrowserProfile::retirePage(TWebPage *page)
+{
+    page->setParent(this);
+    page->end();
+    QTimer::singleShot(RetiredPageLifeMs, page, &QObject::deleteLater);
+}
+
+QList<TWebPage *> TBrowserProfile::pages() const
+{
+    QList<TWebPage *> alive;
+    for (const QPointer<TWebPage> &page : m_pages)
+        if (page)
+            alive.append(page);
+    return alive;
 }

@@ -5,10 +5,13 @@
 #include <QWebEngineProfile>
 
 class TDownloadManager;
+class TWebPage;
 
 // The engine's named, persistent store (cookies, cache, local storage) in the user's per-user
-// data folder, with the program's safe defaults for every page of it. Owns the popup windows
-// opened on it and the downloads it receives; they go before the profile does.
+// data folder, with the program's safe defaults for every page of it. The program has one
+// (program()), made at its first use and ended once the windows are gone (endProgram()). Owns
+// the popup windows opened on it, the downloads it receives and the pages whose windows went;
+// they go before the profile does.
 class TBrowserProfile final : public QWebEngineProfile
 {
     Q_OBJECT
@@ -16,16 +19,45 @@ class TBrowserProfile final : public QWebEngineProfile
 
 public:
     static inline const QString StorageName = QStringLiteral("QuornelDemo");
+    // How long the pages still open at the end may take to say goodbye (unload handlers,
+    // beacons) before the program ends anyway.
+    static constexpr int GoodbyeMs = 1000;
 
-    explicit TBrowserProfile(QObject *parent = nullptr);
-    ~TBrowserProfile() override;
+    static TBrowserProfile *program();
+    // Ends the pages still open, waits (within GoodbyeMs) until they have unloaded, lets the
+    // engine finish its work for them, then deletes the profile, which writes out what the
+    // pages stored. Call it from the event loop's level, with no widget being destroyed.
+    static void endProgram();
 
     // Precondition: `window` shows a page of this profile. It is deleted before the profile.
     void adoptWindow(QWidget *window);
+    // Closes the popup windows: their pages end as the windows go.
+    void closeWindows();
+
+    // Precondition: `page` is on this profile. Counted among pages() while it lives.
+    void addPage(TWebPage *page);
+    // Takes over a page whose view goes: it ends (see TWebPage::end) and is deleted once the
+    // engine is through with it, so nothing the engine still does for it finds it gone.
+    void retirePage(TWebPage *page);
+    // The pages of this profile that are still alive, ending ones included.
+    QList<TWebPage *> pages() const;
 
     TDownloadManager *downloads() const { return m_downloads; }
 
 private:
+    TBrowserProfile();
+    ~TBrowserProfile() override;
+
+    // A retired page stays this long: it ends, and the engine finishes what it was doing for it
+    // (a download it had started asks for its page later).
+    static constexpr int RetiredPageLifeMs = 6000;
+    // At the end: how long the network side gets for what the pages sent as they unloaded,
+    // and the engine's own work for them once they are gone.
+    static constexpr int LeaveMs = 200;
+    static constexpr int SettleMs = 50;
+
     QList<QPointer<QWidget>> m_windows;
+    QList<QPointer<TWebPage>> m_pages;
     TDownloadManager *m_downloads = nullptr;
+    static TBrowserProfile *s_program;
 };

@@ -16,6 +16,7 @@
 #include "SafeFileName.h"
 #include "TForm_Downloads.h"
 #include "TPageHold.h"
+#include "TWebPage.h"
 #include "BrowserLog.h"
 
 namespace {
@@ -99,7 +100,15 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
         return;
     }
 
-    QWebEngineView *view = QWebEngineView::forPage(download->page());
+    // A page that is closing starts nothing more. Closed pages stay alive a while for this (see
+    // TBrowserProfile::retirePage): the engine's page() is a bare pointer.
+    const auto *page = qobject_cast<const TWebPage *>(download->page());
+    if (page && page->isEnding()) {
+        qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "refused: its page is closing";
+        download->cancel();
+        return;
+    }
+    const QPointer<QWebEngineView> view = QWebEngineView::forPage(download->page());
     const QString folder = startFolder();
     const QString suggested = QDir(folder).filePath(SafeFileName(download->downloadFileName()));
     auto dialog = std::make_unique<QFileDialog>(view ? view->window() : QApplication::activeWindow(),
@@ -206,4 +215,5 @@ void TDownloadManager::shutDown()
     m_running.clear();
     if (m_window)
         m_window->close();
+    m_window.reset();
 }

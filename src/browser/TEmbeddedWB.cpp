@@ -11,6 +11,7 @@
 
 #include "TBrowserBehaviour.h"
 #include "TBrowserProfile.h"
+#include "TDownloadManager.h"
 #include "TForm_Popup.h"
 #include "TPageHold.h"
 #include "TWebPage.h"
@@ -19,6 +20,7 @@
 
 TEmbeddedWB::TEmbeddedWB(QWidget *parent)
     : QWebEngineView(parent)
+    , m_mainBrowser(true)
 {
     // Starting the engine blocks this thread for a while (over 100 ms on a small machine). A window
     // that has asked to be shown by the first turn of the event loop is painted first, so that its
@@ -46,8 +48,9 @@ void TEmbeddedWB::startEngine()
     // The engine adds to the environment as it starts (see EnvironmentLock).
     const QWriteLocker writing(&EnvironmentLock());
     if (!m_profile)
-        m_profile = m_ownProfile = new TBrowserProfile;
+        m_profile = TBrowserProfile::program();
     m_page = new TWebPage(m_profile, this);
+    m_profile->addPage(m_page);
     // A view already on screen shows its new page at once (setPage tells the page so).
     setPage(m_page);
     m_behaviour = new TBrowserBehaviour(this);
@@ -104,10 +107,15 @@ void TEmbeddedWB::closeEvent(QCloseEvent *event)
 
 TEmbeddedWB::~TEmbeddedWB()
 {
-    // Pages go before their profile: the profile's popups with it, this page first.
-    delete m_page;
-    m_page = nullptr;
-    delete m_ownProfile;
+    // The main window's popups and downloads go with it.
+    if (m_mainBrowser && m_profile) {
+        m_profile->closeWindows();
+        if (TDownloadManager *downloads = m_profile->downloads())
+            downloads->shutDown();
+    }
+    // The page ends as a browser's tab does, and goes only once the engine is through with it.
+    if (m_page)
+        m_profile->retirePage(std::exchange(m_page, nullptr));
 }
 
 void TEmbeddedWB::Navigate2(const QUrl &url)

@@ -30,7 +30,7 @@ class TEmbeddedWB final : public QWebEngineView
     Q_PROPERTY(bool ReplaceCaption READ ReplaceCaption WRITE setReplaceCaption)
 
 public:
-    // The main window's browser: it owns the program's profile.
+    // The main window's browser, on the program's profile: the popups go with it.
     explicit TEmbeddedWB(QWidget *parent = nullptr);
     // A further browser (a popup window's) on a profile someone else owns.
     TEmbeddedWB(TBrowserProfile *profile, QWidget *parent);
@@ -82,7 +82,7 @@ private:
     // How long a shown window's first frame is waited for before the engine starts anyway.
     static constexpr int FirstFrameWaitMs = 300;
 
-    TBrowserProfile *m_ownProfile = nullptr;
+    bool m_mainBrowser = false;
     TBrowserProfile *m_profile = nullptr;
     TWebPage *m_page = nullptr;
     TBrowserBehaviour *m_behaviour = nullptr;

@@ -23,6 +23,11 @@ const QString LeavePageText = QStringLiteral("要离开此网页吗？\n系统�
 
 } // namespace
 
+bool TScriptDialogs::isLeavePageQuestion(const QString &message)
+{
+    return message == EngineLeavePageText();
+}
+
 TScriptDialogs::TScriptDialogs(QWebEnginePage *page)
     : QObject(page)
     , m_page(page)
@@ -49,7 +54,7 @@ void TScriptDialogs::alert(const QUrl &origin, const QString &message)
 
 bool TScriptDialogs::confirm(const QUrl &origin, const QString &message)
 {
-    if (message == EngineLeavePageText())
+    if (isLeavePageQuestion(message))
         return ask(TScriptDialog::LeavePage, origin, LeavePageText, QString(), nullptr);
     return ask(TScriptDialog::Confirm, origin, message, QString(), nullptr);
 }

@@ -44,6 +44,9 @@ public:
     bool confirm(const QUrl &origin, const QString &message);
     bool prompt(const QUrl &origin, const QString &message, const QString &defaultText, QString *result);
 
+    // Whether a confirmation is the engine's leave-page question (a beforeunload handler's).
+    static bool isLeavePageQuestion(const QString &message);
+
 private:
     bool ask(TScriptDialog::Kind kind, const QUrl &origin, const QString &message, const QString &defaultText,
              QString *result);

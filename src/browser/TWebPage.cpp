@@ -11,6 +11,12 @@
 #include "TScriptDialogs.h"
 #include "BrowserLog.h"
 
+namespace {
+
+const QString EndUrl = QStringLiteral("about:blank");
+
+} // namespace
+
 TWebPage::TWebPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
     , m_scriptDialogs(new TScriptDialogs(this))
@@ -36,8 +42,35 @@ void TWebPage::refuseWhatThePageMayNotHave()
             });
 }
 
+void TWebPage::end()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    // A renderer that is gone has no handlers left to run.
+    if (renderProcessPid() <= 0 || url().isEmpty()) {
+        m_ended = true;
+        Q_EMIT ended();
+        return;
+    }
+    connect(this, &QWebEnginePage::loadFinished, this, [this] {
+        if (m_ended || url() != QUrl(EndUrl))
+            return;
+        m_ended = true;
+        Q_EMIT ended();
+    });
+    // Leaving the document is what runs its goodbye; closing the engine's page would not.
+    setUrl(QUrl(EndUrl));
+}
+
 bool TWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    if (m_ending) {
+        if (url == QUrl(EndUrl))
+            return true;
+        qCDebug(lcBrowser).noquote() << "navigation to" << url.toString() << "refused: the page is closing";
+        return false;
+    }
     // The web application has no business with the user's files.
     if (url.isLocalFile() || url.scheme() == QLatin1String("file")) {
         qCDebug(lcBrowser).noquote() << "navigation to" << url.toString()
@@ -49,6 +82,9 @@ bool TWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, boo
 
 void TWebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 {
+    // A closing page has no window left to ask over.
+    if (m_ending)
+        return;
     if (!m_scriptDialogs->handles())
         return QWebEnginePage::javaScriptAlert(securityOrigin, msg);
     m_scriptDialogs->alert(securityOrigin, msg);
@@ -56,6 +92,9 @@ void TWebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 
 bool TWebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
 {
+    // The user has already decided to go: a page that asks whether it may be left is left.
+    if (m_ending)
+        return TScriptDialogs::isLeavePageQuestion(msg);
     if (!m_scriptDialogs->handles())
         return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
     return m_scriptDialogs->confirm(securityOrigin, msg);
@@ -64,6 +103,8 @@ bool TWebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
 bool TWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
                                 QString *result)
 {
+    if (m_ending)
+        return false;
     if (!m_scriptDialogs->handles())
         return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
     return m_scriptDialogs->prompt(securityOrigin, msg, defaultValue, result);
@@ -72,7 +113,7 @@ bool TWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, 
 QStringList TWebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                                   const QStringList &acceptedMimeTypes)
 {
-    if (TPageHold::active())
+    if (TPageHold::active() || m_ending)
         return {};
     QWebEngineView *view = QWebEngineView::forPage(this);
     QFileDialog dialog(view ? view->window() : nullptr);

@@ -15,6 +15,16 @@ public:
 
     TScriptDialogs *scriptDialogs() const { return m_scriptDialogs; }
 
+    // Closes the page as a browser closes a tab: it is taken off its document, whose pagehide
+    // and unload handlers run (their beacons leave), and starts nothing new from then on.
+    // `ended` follows once the document is gone.
+    void end();
+    bool isEnding() const { return m_ending; }
+    bool hasEnded() const { return m_ended; }
+
+Q_SIGNALS:
+    void ended();
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
@@ -30,4 +40,6 @@ private:
     void refuseWhatThePageMayNotHave();
 
     TScriptDialogs *m_scriptDialogs = nullptr;
+    bool m_ending = false;
+    bool m_ended = false;
 };

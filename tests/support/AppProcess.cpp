@@ -20,19 +20,32 @@ AppProcess::AppProcess(QObject *parent)
 AppProcess::~AppProcess()
 {
     kill();
-    if (!m_home.isEmpty())
+    if (m_ownsHome)
         QDir(m_home).removeRecursively();
 }
 
+bool AppProcess::startInHome(const QUrl &startUrl, const QString &home)
+{
+    m_home = home;
+    m_ownsHome = false;
+    return launch(startUrl, -1);
+}
+
 bool AppProcess::start(const QUrl &startUrl, int uid)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-app-XXXXXX"));
+    home.setAutoRemove(false);
+    m_home = home.path();
+    m_ownsHome = true;
+    return launch(startUrl, uid);
+}
+
+bool AppProcess::launch(const QUrl &startUrl, int uid)
 {
     const QString app = qEnvironmentVariable("QUORNEL_TEST_APP");
     if (app.isEmpty())
         return false;
 
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-app-XXXXXX"));
-    home.setAutoRemove(false);
-    m_home = home.path();
     const QString runtime = m_home + QStringLiteral("/runtime");
     QDir().mkdir(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

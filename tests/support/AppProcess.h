@@ -19,6 +19,9 @@ public:
     // Starts the program on `startUrl`. With a `uid`, as that (unprivileged) user through setpriv,
     // with a HOME and runtime folder of that user's own.
     bool start(const QUrl &startUrl, int uid = -1);
+    // Starts the program as root on `startUrl` with the HOME another run made (its profile, as
+    // a user's next start finds it); that run keeps it and removes it.
+    bool startInHome(const QUrl &startUrl, const QString &home);
 
     qint64 pid() const { return m_process.processId(); }
     // The private HOME the program runs with (its runtime folder is inside it).
@@ -46,6 +49,9 @@ public:
     void kill();
 
 private:
+    bool launch(const QUrl &startUrl, int uid);
+
     QProcess m_process;
     QString m_home;
+    bool m_ownsHome = false;
 };

@@ -6,6 +6,7 @@
 
 #include "AppInfo.h"
 #include "EngineSetup.h"
+#include "TBrowserProfile.h"
 
 // Like QTest's own main, but with a private HOME and runtime folder (the engine writes caches
 // there) and the program's own application set-up.
@@ -23,8 +24,14 @@ int RunQuornelTest(int argc, char *argv[])
     QApplication app(argc, argv);
     InitialiseApplication();
     app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestObject tc;
-    return QTest::qExec(&tc, argc, argv);
+    int result = 0;
+    {
+        TestObject tc;
+        result = QTest::qExec(&tc, argc, argv);
+    }
+    // One profile per test process, ended as the program ends it.
+    TBrowserProfile::endProgram();
+    return result;
 }
 
 #define QUORNEL_TEST_MAIN(TestObject)                                                          \

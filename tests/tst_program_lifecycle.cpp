@@ -1,0 +1,270 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <signal.h>
+
+#include "AppInfo.h"
+#include "AppProcess.h"
+#include "DesktopTools.h"
+#include "LoopbackServer.h"
+#include "TestMain.h"
+
+namespace {
+
+QString xprop(const QString &window, const QString &property)
+{
+    return DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, property});
+}
+
+QString activeWindow()
+{
+    return DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+}
+
+// ICCCM's state, which every window manager keeps: minimised windows are iconic.
+bool isIconic(const QString &window)
+{
+    return xprop(window, QStringLiteral("WM_STATE")).contains(QStringLiteral("Iconic"));
+}
+
+bool sameWindow(const QString &a, const QString &b)
+{
+    return a.toULongLong(nullptr, 0) == b.toULongLong(nullptr, 0);
+}
+
+} // namespace
+
+// The program as a process over its day: started twice, ended by the system, closed with OK.
+class TestProgramLifecycle final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void endedBySystemKeepsWhatThePageStored_data();
+    void endedBySystemKeepsWhatThePageStored();
+    void endedBySystemDuringADownload();
+    void secondStartBringsTheFirstForward();
+    void lockOfACrashedProgramIsTakenOver();
+    void pagesSayGoodbye_data();
+    void pagesSayGoodbye();
+
+private:
+    // Waits until the page has been asked for, then for its request to `path`; false on timeout.
+    bool waitForRequest(const QByteArray &path, int timeoutMs = 20000);
+    // The answer the check page sends back: what the next start finds of the profile.
+    QUrlQuery storedInNextStart(const QString &home);
+
+    LoopbackServer m_server;
+};
+
+void TestProgramLifecycle::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QVERIFY(m_server.listen());
+    m_server.route("/plain", "<!doctype html><meta charset=utf-8><title>plain</title><p>设备");
+    m_server.route("/stored", "ok");
+    m_server.route("/found", "ok");
+    LoopbackServer::Response stalled;
+    stalled.contentType = "application/octet-stream";
+    stalled.body = QByteArray(1024 * 1024, 'q');
+    stalled.headers = {{"Content-Disposition", "attachment; filename=\"stalled.bin\""}};
+    stalled.behaviour = LoopbackServer::Behaviour::StallMidway;
+    m_server.route("/files/stalled.bin", stalled);
+    m_server.route("/get/stalled.bin", "<!doctype html><title>get</title><script>setTimeout(function () {"
+                                       " location.href = '/files/stalled.bin'; }, 300)</script>");
+    // Stores a value in a cookie and in localStorage, then says so.
+    m_server.route("/store", "<!doctype html><title>store</title><script>"
+                             "var v = location.search.slice(1);"
+                             "document.cookie = 'session=' + v + '; max-age=86400; path=/';"
+                             "localStorage.setItem('draft', v);"
+                             "fetch('/stored?' + v);</script>");
+    m_server.route("/check", "<!doctype html><title>check</title><script>"
+                             "var c = (document.cookie.match(/session=([^;]*)/) || [])[1] || '';"
+                             "fetch('/found?cookie=' + c + '&storage=' + (localStorage.getItem('draft') || ''));"
+                             "</script>");
+    // Says goodbye the ways a web application signs its user out.
+    m_server.route("/beacon", "ok");
+    m_server.route("/keepalive", "ok");
+    const QByteArray goodbye = "addEventListener('pagehide', function () {"
+                               " navigator.sendBeacon('/beacon', 'signed out');"
+                               " fetch('/keepalive', {method: 'POST', body: 'bye', keepalive: true}); });"
+                               "fetch('/stored');";
+    m_server.route("/goodbye", "<!doctype html><title>goodbye</title><script>" + goodbye + "</script>");
+    // A page with unsaved work asks before it is left (once the user has done something in it).
+    m_server.route("/goodbye-guarded", "<!doctype html><title>guarded</title><body style='height:100vh'"
+                                       " onclick=\"fetch('/clicked')\"><script>" + goodbye
+                                           + "addEventListener('beforeunload', function (e) {"
+                                             " e.preventDefault(); e.returnValue = ''; });</script>");
+    m_server.route("/clicked", "ok");
+}
+
+void TestProgramLifecycle::init()
+{
+    m_server.clearRequests();
+}
+
+bool TestProgramLifecycle::waitForRequest(const QByteArray &path, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return !m_server.requestsFor(path).isEmpty(); }, timeoutMs);
+}
+
+QUrlQuery TestProgramLifecycle::storedInNextStart(const QString &home)
+{
+    AppProcess next;
+    if (!next.startInHome(m_server.url(QStringLiteral("/check")), home) || !waitForRequest("/found"))
+        return {};
+    const QByteArray target = m_server.requestsFor("/found").constFirst().target;
+    return QUrlQuery(QUrl(QString::fromLatin1(target)).query());
+}
+
+void TestProgramLifecycle::endedBySystemKeepsWhatThePageStored_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM (session or service manager)") << int(SIGTERM);
+    QTest::newRow("SIGINT (terminal)") << int(SIGINT);
+    QTest::newRow("SIGHUP (terminal or session gone)") << int(SIGHUP);
+}
+
+void TestProgramLifecycle::endedBySystemKeepsWhatThePageStored()
+{
+    QFETCH(int, signalNumber);
+    const QString value = QStringLiteral("v%1").arg(signalNumber);
+    AppProcess app;
+    QVERIFY(app.start(m_server.url(QStringLiteral("/store?") + value)));
+    QVERIFY2(!app.waitForMainWindow().isEmpty(), "the main window did not appear");
+    QVERIFY2(waitForRequest("/stored"), "the page did not store its values");
+
+    QElapsedTimer ending;
+    ending.start();
+    QCOMPARE(::kill(pid_t(app.pid()), signalNumber), 0);
+    // Bounds a hang, not a speed figure.
+    QVERIFY2(app.process().waitForFinished(15000), "the program did not end");
+    qInfo("signal %d -> process gone: %lld ms", signalNumber, ending.elapsed());
+    QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process().exitCode(), 0);
+
+    const QUrlQuery found = storedInNextStart(app.home());
+    QCOMPARE(found.queryItemValue(QStringLiteral("cookie")), value);
+    QCOMPARE(found.queryItemValue(QStringLiteral("storage")), value);
+}
+
+void TestProgramLifecycle::endedBySystemDuringADownload()
+{
+    AppProcess app;
+    QVERIFY(app.start(m_server.url(QStringLiteral("/get/stalled.bin"))));
+    QVERIFY(!app.waitForMainWindow().isEmpty());
+    QString saveDialog;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 for (const QString &w : app.windows())
+                     if (AppProcess::windowTitle(w) == QStringLiteral("另存为"))
+                         saveDialog = w;
+                 return !saveDialog.isEmpty();
+             }, 20000),
+             "no save question");
+    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), saveDialog});
+    DesktopTools::key(QStringLiteral("Return"));
+    const QDir downloads(QDir(app.home()).filePath(QStringLiteral("Downloads")));
+    // Half of it is written, and then the server stalls.
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.entryList(QDir::Files | QDir::Hidden).isEmpty(), 15000);
+
+    QCOMPARE(::kill(pid_t(app.pid()), SIGTERM), 0);
+    QVERIFY2(app.process().waitForFinished(15000), "the program did not end");
+    QCOMPARE(app.process().exitCode(), 0);
+    QCOMPARE(downloads.entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestProgramLifecycle::secondStartBringsTheFirstForward()
+{
+    AppProcess first;
+    QVERIFY(first.start(m_server.url(QStringLiteral("/store?first"))));
+    const QString mainWindow = first.waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(waitForRequest("/stored"));
+    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), mainWindow});
+    QTRY_VERIFY_WITH_TIMEOUT(isIconic(mainWindow), 5000);
+    const QList<qint64> firstHelpers = AppProcess::descendants(first.pid());
+
+    m_server.clearRequests();
+    AppProcess second;
+    QElapsedTimer ending;
+    ending.start();
+    QVERIFY(second.startInHome(m_server.url(QStringLiteral("/store?second")), first.home()));
+    QVERIFY2(second.process().waitForFinished(15000), "the second start did not end");
+    qInfo("second start -> ended: %lld ms", ending.elapsed());
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process().exitCode(), 0);
+
+    // The first comes forward as it was (maximised), with the keyboard, and is otherwise untouched.
+    QTRY_VERIFY_WITH_TIMEOUT(!isIconic(mainWindow), 5000);
+    QVERIFY(xprop(mainWindow, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")));
+    QTRY_VERIFY_WITH_TIMEOUT(sameWindow(activeWindow(), mainWindow), 5000);
+    QCOMPARE(first.process().state(), QProcess::Running);
+    QCOMPARE(first.windows(), QStringList{mainWindow});
+    QCOMPARE(AppProcess::descendants(first.pid()).size(), firstHelpers.size());
+    QVERIFY(m_server.requests().isEmpty());
+}
+
+void TestProgramLifecycle::lockOfACrashedProgramIsTakenOver()
+{
+    AppProcess crashed;
+    QVERIFY(crashed.start(m_server.url(QStringLiteral("/plain"))));
+    QVERIFY(!crashed.waitForMainWindow().isEmpty());
+    crashed.kill();
+
+    AppProcess next;
+    QVERIFY(next.startInHome(m_server.url(QStringLiteral("/plain")), crashed.home()));
+    QVERIFY2(!next.waitForMainWindow().isEmpty(), "a lock left behind stopped the next start");
+}
+
+void TestProgramLifecycle::pagesSayGoodbye_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("byTheSystem");
+    QTest::newRow("OK on the exit question") << "/goodbye" << false;
+    QTest::newRow("SIGTERM") << "/goodbye" << true;
+    QTest::newRow("page asks before it is left, OK") << "/goodbye-guarded" << false;
+}
+
+void TestProgramLifecycle::pagesSayGoodbye()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, byTheSystem);
+    AppProcess app;
+    QVERIFY(app.start(m_server.url(page)));
+    const QString mainWindow = app.waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(waitForRequest("/stored"));
+    if (page.endsWith(QStringLiteral("guarded"))) {
+        // The engine asks the leave-page question only of a page the user has used.
+        // Clicked again until the page has it: the window shows before the page does.
+        QVERIFY(QTest::qWaitFor([&] {
+            DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                                          mainWindow, QStringLiteral("400"), QStringLiteral("400"),
+                                                          QStringLiteral("click"), QStringLiteral("1")});
+            return waitForRequest("/clicked", 500);
+        }, 15000));
+    }
+
+    if (byTheSystem) {
+        QCOMPARE(::kill(pid_t(app.pid()), SIGTERM), 0);
+    } else {
+        DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), mainWindow});
+        QString question;
+        QTRY_VERIFY_WITH_TIMEOUT(!(question = DesktopTools::exitQuestionWindow(AppTitle)).isEmpty(), 10000);
+        DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), question});
+        DesktopTools::key(QStringLiteral("shift+Return"));
+    }
+    QVERIFY2(app.process().waitForFinished(15000), "the program did not end");
+    QCOMPARE(app.process().exitCode(), 0);
+    // What left before the program ended reaches the server here soon after.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor("/beacon").size(), 1, 5000);
+    QCOMPARE(m_server.requestsFor("/beacon").constFirst().body, QByteArray("signed out"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor("/keepalive").size(), 1, 5000);
+}
+
+QUORNEL_TEST_MAIN(TestProgramLifecycle)
+#include "tst_program_lifecycle.moc"
