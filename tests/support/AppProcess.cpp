@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <signal.h>
 #include <unistd.h>
@@ -76,7 +76,8 @@ QString AppProcess::waitForMainWindow(int timeoutMs) const
         const QStringList found = windows();
         if (!found.isEmpty())
             return found.first();
-        QThread::msleep(100);
+        // Turns the event loop, so that a program that has ended is seen to have ended.
+        QTest::qWait(100);
     }
     return {};
 }
@@ -88,7 +89,7 @@ QString AppProcess::waitForOtherWindow(const QString &mainWindow, int timeoutMs)
         for (const QString &w : windows())
             if (w != mainWindow)
                 return w;
-        QThread::msleep(50);
+        QTest::qWait(50);
     }
     return {};
 }

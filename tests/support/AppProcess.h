@@ -27,10 +27,11 @@ public:
 
     // Visible top-level X windows of the process, as `xdotool search --pid` lists them (oldest first).
     QStringList windows() const;
-    // Waits up to `timeoutMs` for the main window; empty when none appeared.
-    QString waitForMainWindow(int timeoutMs = 30000) const;
+    // Waits up to `timeoutMs` for the main window; empty when none appeared or the program ended.
+    // The bounds are generous: a machine running several test runs at once starts programs slowly.
+    QString waitForMainWindow(int timeoutMs = 60000) const;
     // Waits up to `timeoutMs` for a visible window other than `mainWindow` (the exit question).
-    QString waitForOtherWindow(const QString &mainWindow, int timeoutMs = 10000) const;
+    QString waitForOtherWindow(const QString &mainWindow, int timeoutMs = 30000) const;
 
     static QString windowTitle(const QString &windowId);
     static QImage grabWindow(const QString &windowId);
