@@ -5,10 +5,11 @@
 #include <QTest>
 
 #include "AppInfo.h"
+#include "DialogWatch.h"
 #include "EngineSetup.h"
 
 // Like QTest's own main, but with a private HOME and runtime folder (the engine writes caches
-// there) and the program's own application set-up.
+// there), the program's own application set-up, and a watch on dialogs left open.
 template <typename TestObject>
 int RunQuornelTest(int argc, char *argv[])
 {
@@ -23,6 +24,7 @@ int RunQuornelTest(int argc, char *argv[])
     QApplication app(argc, argv);
     InitialiseApplication();
     app.setAttribute(Qt::AA_Use96Dpi, true);
+    DialogWatch watch;
     TestObject tc;
     return QTest::qExec(&tc, argc, argv);
 }
