@@ -49,12 +49,17 @@ bool AppProcess::start(const QUrl &startUrl, int uid)
     if (uid < 0) {
         m_process.start(app, {startUrl.toString()});
     } else {
-        for (const QString &path : {m_home, runtime})
+        // The build may lie where that user cannot read (a clone under /root): it runs a copy of
+        // the program in its own home.
+        const QString copy = m_home + QStringLiteral("/quornel_test_app");
+        if (!QFile::copy(app, copy))
+            return false;
+        for (const QString &path : {m_home, runtime, copy})
             if (::chown(QFile::encodeName(path).constData(), uid_t(uid), gid_t(uid)) != 0)
                 return false;
         m_process.start(QStringLiteral("setpriv"),
                         {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
-                         QStringLiteral("--clear-groups"), QStringLiteral("--"), app, startUrl.toString()});
+                         QStringLiteral("--clear-groups"), QStringLiteral("--"), copy, startUrl.toString()});
     }
     return m_process.waitForStarted(10000);
 }

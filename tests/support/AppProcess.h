@@ -16,8 +16,8 @@ public:
     explicit AppProcess(QObject *parent = nullptr);
     ~AppProcess() override;
 
-    // Starts the program on `startUrl`. With a `uid`, as that (unprivileged) user through setpriv,
-    // with a HOME and runtime folder of that user's own.
+    // Starts the program on `startUrl`. With a `uid`, a copy of it as that (unprivileged) user
+    // through setpriv, with a HOME and runtime folder of that user's own.
     bool start(const QUrl &startUrl, int uid = -1);
 
     qint64 pid() const { return m_process.processId(); }
