@@ -31,6 +31,8 @@ if(UNIX AND NOT APPLE)
         list(APPEND _gzipped "${_doc}/${_file}.gz")
     endforeach()
     add_custom_target(quornel_package_docs ALL DEPENDS ${_gzipped})
+    # Built with the program, so that a build of the program alone can be packaged.
+    add_dependencies(QuornelDemo quornel_package_docs)
     install(FILES "${_doc}/copyright" "${_doc}/changelog.gz" DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quornel-demo)
     install(FILES "${_doc}/QuornelDemo.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
