@@ -43,6 +43,11 @@ set(CPACK_PACKAGE_VENDOR "${QUORNEL_MAKER_NAME}")
 set(CPACK_PACKAGE_CONTACT "${QUORNEL_MAKER_EMAIL}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORNEL_MAKER_NAME} <${QUORNEL_MAKER_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop window for the instrument and equipment management web application")
+set(CPACK_PACKAGE_DESCRIPTION "Gives the web application a maximised window of its own with an embedded\n\
+browser on its start address, a status bar with the maker's details and a\n\
+clock, page dialogs in the application's name, and an OK/Cancel question\n\
+before it exits.")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${QUORNEL_MAKER_WEB}/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
