@@ -389,10 +389,7 @@ void TestBrowserHost::leavePageQuestion()
     QSignalSpy finished(m_form->WebBrowser()->page(), &QWebEnginePage::loadFinished);
     m_form->WebBrowser()->Navigate2(m_server.url(QStringLiteral("/host/file.html")));
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
-    QCOMPARE(look.title, AppTitle);
-    QCOMPARE(look.icon16, appIcon16());
-    QVERIFY(!pageTookInput);
-    QVERIFY2(text.contains(QStringLiteral("离开")), qPrintable(text));
+    // The answer's outcome first: a page left half-way would ask again when the next test leaves it.
     if (left) {
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 15000);
         QCOMPARE(m_form->WebBrowser()->url().path(), QStringLiteral("/host/file.html"));
@@ -402,6 +399,10 @@ void TestBrowserHost::leavePageQuestion()
         QCOMPARE(m_form->WebBrowser()->url(), guarded);
         QVERIFY(evaluate(QStringLiteral("unguard()")).toBool());
     }
+    QCOMPARE(look.title, AppTitle);
+    QCOMPARE(look.icon16, appIcon16());
+    QVERIFY(!pageTookInput);
+    QVERIFY2(text.contains(QStringLiteral("离开")), qPrintable(text));
     QCOMPARE(m_form->windowTitle(), AppTitle);
 }
 

@@ -96,7 +96,9 @@ void TestProgramExit::okEndsEverything()
     AppProcess app;
     QVERIFY(app.start(m_server.url(QString::fromLatin1(page))));
     const QString mainWindow = app.waitForMainWindow();
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(!mainWindow.isEmpty(), app.process().state() == QProcess::Running
+                                        ? "the main window did not appear"
+                                        : "the program ended before its main window appeared");
 
     if (!saved.isNull()) {
         // Waits while the loopback server here answers the page.
@@ -106,25 +108,25 @@ void TestProgramExit::okEndsEverything()
                          if (AppProcess::windowTitle(w) == QStringLiteral("另存为"))
                              saveDialog = w;
                      return !saveDialog.isEmpty();
-                 }, 20000),
+                 }, 60000),
                  "no save question");
         DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), saveDialog});
         DesktopTools::key(QStringLiteral("Return"));
         const QDir downloads(QDir(app.home()).filePath(QStringLiteral("Downloads")));
         if (saved.isEmpty())
-            QTRY_VERIFY_WITH_TIMEOUT(!downloads.entryList(QDir::Files | QDir::Hidden).isEmpty(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!downloads.entryList(QDir::Files | QDir::Hidden).isEmpty(), 30000);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(downloads.exists(saved), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(downloads.exists(saved), 30000);
     }
 
     // The window is up before the engine starts: once the page has been asked for, its helper
     // processes are all there.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_server.requestsFor(page).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server.requestsFor(page).isEmpty(), 60000);
     const QList<qint64> helpers = AppProcess::descendants(app.pid());
     QVERIFY(!helpers.isEmpty());
     DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), mainWindow});
     QString question;
-    QTRY_VERIFY_WITH_TIMEOUT(!(question = DesktopTools::exitQuestionWindow(AppTitle)).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(question = DesktopTools::exitQuestionWindow(AppTitle)).isEmpty(), 30000);
     if (waitOnQuestionMs > 0) {
         QTest::qWait(waitOnQuestionMs);
         // Nothing the page raised came up over it.
@@ -136,13 +138,13 @@ void TestProgramExit::okEndsEverything()
     ending.start();
     DesktopTools::key(QStringLiteral("shift+Return"));
     // Bounds a hang, not a speed figure.
-    QVERIFY2(app.process().waitForFinished(15000), "the program did not end after OK");
+    QVERIFY2(app.process().waitForFinished(30000), "the program did not end after OK");
     qInfo("OK -> process gone: %lld ms", ending.elapsed());
     QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.process().exitCode(), 0);
 
     // Its engine processes follow it, and it started no bus of its own.
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(helpers.cbegin(), helpers.cend(), ProcessHasEnded), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(helpers.cbegin(), helpers.cend(), ProcessHasEnded), 30000);
     QVERIFY(!QFileInfo::exists(QDir(app.home()).filePath(QStringLiteral(".dbus"))));
     // What it wrote: the profile, and what the user saved whole; no partial file anywhere.
     QCOMPARE(filesOutsideTheProfile(app.home()), left);

@@ -66,9 +66,10 @@ void TestPromptDialog::layoutAndLook()
         seen.client = d->size();
         seen.title = d->windowTitle();
         seen.flags = d->windowFlags();
-        // The box is centred again, frame included, as it is activated: let that move land.
+        // The box is centred again, frame included, once the window manager has framed it (without
+        // X11, once Qt has learnt the frame): let that move land, however long a busy machine takes.
         auto offset = [d] { return DesktopTools::outerGeometry(d).center() - d->screen()->geometry().center(); };
-        if (!QTest::qWaitFor([&] { return qAbs(offset().x()) <= 2 && qAbs(offset().y()) <= 2; }, 2000))
+        if (!QTest::qWaitFor([&] { return qAbs(offset().x()) <= 2 && qAbs(offset().y()) <= 2; }, 20000))
             qWarning("the box did not settle in the centre");
         seen.centreOffset = offset();
         seen.wmState = DesktopTools::run(QStringLiteral("xprop"),

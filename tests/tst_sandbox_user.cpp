@@ -67,13 +67,6 @@ void TestSandboxUser::rendererIsSandboxed()
     const int uid = geteuid() == 0 ? NobodyUid : -1;
     if (uid >= 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("setpriv (util-linux) is needed to run the program as a normal user");
-    const QString app = qEnvironmentVariable("QUORNEL_TEST_APP");
-    if (uid >= 0 && ::access(QFile::encodeName(app).constData(), X_OK) == 0) {
-        // "nobody" must be able to reach the program through the folders above it.
-        for (QDir dir = QFileInfo(app).dir(); !dir.isRoot(); dir.cdUp())
-            if (!(QFileInfo(dir.path()).permissions() & QFile::ExeOther))
-                QSKIP(qPrintable(dir.path() + QStringLiteral(" is closed to other users")));
-    }
 
     LoopbackServer server;
     QVERIFY(server.listen());

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <signal.h>
 #include <unistd.h>
@@ -62,12 +62,17 @@ bool AppProcess::launch(const QUrl &startUrl, int uid)
     if (uid < 0) {
         m_process.start(app, {startUrl.toString()});
     } else {
-        for (const QString &path : {m_home, runtime})
+        // The build may lie where that user cannot read (a clone under /root): it runs a copy of
+        // the program in its own home.
+        const QString copy = m_home + QStringLiteral("/quornel_test_app");
+        if (!QFile::copy(app, copy))
+            return false;
+        for (const QString &path : {m_home, runtime, copy})
             if (::chown(QFile::encodeName(path).constData(), uid_t(uid), gid_t(uid)) != 0)
                 return false;
         m_process.start(QStringLiteral("setpriv"),
                         {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
-                         QStringLiteral("--clear-groups"), QStringLiteral("--"), app, startUrl.toString()});
+                         QStringLiteral("--clear-groups"), QStringLiteral("--"), copy, startUrl.toString()});
     }
     return m_process.waitForStarted(10000);
 }
@@ -89,7 +94,8 @@ QString AppProcess::waitForMainWindow(int timeoutMs) const
         const QStringList found = windows();
         if (!found.isEmpty())
             return found.first();
-        QThread::msleep(100);
+        // Turns the event loop, so that a program that has ended is seen to have ended.
+        QTest::qWait(100);
     }
     return {};
 }
@@ -101,7 +107,7 @@ QString AppProcess::waitForOtherWindow(const QString &mainWindow, int timeoutMs)
         for (const QString &w : windows())
             if (w != mainWindow)
                 return w;
-        QThread::msleep(50);
+        QTest::qWait(50);
     }
     return {};
 }

@@ -16,8 +16,8 @@ public:
     explicit AppProcess(QObject *parent = nullptr);
     ~AppProcess() override;
 
-    // Starts the program on `startUrl`. With a `uid`, as that (unprivileged) user through setpriv,
-    // with a HOME and runtime folder of that user's own.
+    // Starts the program on `startUrl`. With a `uid`, a copy of it as that (unprivileged) user
+    // through setpriv, with a HOME and runtime folder of that user's own.
     bool start(const QUrl &startUrl, int uid = -1);
     // Starts the program as root on `startUrl` with the HOME another run made (its profile, as
     // a user's next start finds it); that run keeps it and removes it.
@@ -30,10 +30,11 @@ public:
 
     // Visible top-level X windows of the process, as `xdotool search --pid` lists them (oldest first).
     QStringList windows() const;
-    // Waits up to `timeoutMs` for the main window; empty when none appeared.
-    QString waitForMainWindow(int timeoutMs = 30000) const;
+    // Waits up to `timeoutMs` for the main window; empty when none appeared or the program ended.
+    // The bounds are generous: a machine running several test runs at once starts programs slowly.
+    QString waitForMainWindow(int timeoutMs = 60000) const;
     // Waits up to `timeoutMs` for a visible window other than `mainWindow` (the exit question).
-    QString waitForOtherWindow(const QString &mainWindow, int timeoutMs = 10000) const;
+    QString waitForOtherWindow(const QString &mainWindow, int timeoutMs = 30000) const;
 
     static QString windowTitle(const QString &windowId);
     static QImage grabWindow(const QString &windowId);

@@ -12,6 +12,10 @@ namespace DesktopTools {
 QString run(const QString &program, const QStringList &args, int *exitCode)
 {
     QProcess process;
+    // The X tools print names as UTF-8 only in a UTF-8 locale (in the C locale, as octal escapes).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
     process.start(program, args);
     if (!process.waitForFinished(10000)) {
         process.kill();

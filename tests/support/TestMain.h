@@ -5,11 +5,12 @@
 #include <QTest>
 
 #include "AppInfo.h"
+#include "DialogWatch.h"
 #include "EngineSetup.h"
 #include "TBrowserProfile.h"
 
 // Like QTest's own main, but with a private HOME and runtime folder (the engine writes caches
-// there) and the program's own application set-up.
+// there), the program's own application set-up, and a watch on dialogs left open.
 template <typename TestObject>
 int RunQuornelTest(int argc, char *argv[])
 {
@@ -26,6 +27,7 @@ int RunQuornelTest(int argc, char *argv[])
     app.setAttribute(Qt::AA_Use96Dpi, true);
     int result = 0;
     {
+        DialogWatch watch;
         TestObject tc;
         result = QTest::qExec(&tc, argc, argv);
     }

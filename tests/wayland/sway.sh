@@ -7,12 +7,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "$(id -u)" -eq 0 ]; then
   work=$(mktemp -d)
-  chown 65534:65534 "$work"
   trap 'rm -rf "$work"' EXIT
-  # Only what the run needs crosses over; nothing of root's session.
+  # Only what the run needs crosses over; nothing of root's session. The clone and the build may lie
+  # where that user cannot read (under /root), so the scripts and the program go along as copies.
+  mkdir "$work/scripts"
+  cp "$here"/*.sh "$here"/*.py "$work/scripts/"
+  cp "$QUORNEL_TEST_APP" "$work/scripts/quornel_test_app"
+  chown -R 65534:65534 "$work"
   setpriv --reuid=65534 --regid=65534 --clear-groups -- \
     env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG="${LANG:-C.UTF-8}" HOME="$work" TMPDIR="$work" \
-    QUORNEL_TEST_APP="$QUORNEL_TEST_APP" QUORNEL_WORK="$work" bash "$0"
+    QUORNEL_TEST_APP="$work/scripts/quornel_test_app" QUORNEL_WORK="$work" bash "$work/scripts/sway.sh"
   exit
 fi
 
