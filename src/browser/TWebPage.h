@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWebEnginePage>
 
 class TScriptDialogs;
@@ -14,6 +15,17 @@ public:
     explicit TWebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
 
     TScriptDialogs *scriptDialogs() const { return m_scriptDialogs; }
+
+    // The view of the page that opened this one in a window of its own (window.open, a link's target).
+    QWidget *openerView() const { return m_openerView; }
+    void setOpenerView(QWidget *view) { m_openerView = view; }
+    // Nothing has been shown in the page yet.
+    bool showsNothing() const;
+
+Q_SIGNALS:
+    // The page was opened for an address that is not shown in a window (refused, or handed to a
+    // program of the desktop): a window opened for it has nothing to show.
+    void nothingToShow();
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -30,4 +42,5 @@ private:
     void refuseWhatThePageMayNotHave();
 
     TScriptDialogs *m_scriptDialogs = nullptr;
+    QPointer<QWidget> m_openerView;
 };
