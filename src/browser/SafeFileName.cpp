@@ -11,6 +11,12 @@ bool isForbidden(QChar c)
     // C0 and C1 controls, DEL, and what Windows does not allow in a name (':' would name a stream).
     if (u < 0x20 || (u >= 0x7f && u < 0xa0))
         return true;
+    // Bidirectional controls, which show a name in another order than it has ("report\u202Efdp.exe"
+    // looks like a PDF), and invisible characters, which make one name look like another.
+    if (u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+        return true;
+    if ((u >= 0x200b && u <= 0x200d) || u == 0x2060 || u == 0xfeff || u == 0x00ad)
+        return true;
     return QStringView(u"<>:\"|?*").contains(c);
 }
 
