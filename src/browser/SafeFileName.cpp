@@ -71,14 +71,17 @@ QString SafeFileName(const QString &offered)
     if (isReservedOnWindows(name))
         name.prepend(QLatin1Char('_'));
 
-    if (name.toUtf8().size() > SafeFileNameMaxBytes) {
-        // Keep the extension when it is a real one (short, after a non-empty stem).
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
-        const QString stem = name.left(name.size() - extension.size());
-        name = trimmed(cutToBytes(stem, SafeFileNameMaxBytes - int(extension.toUtf8().size()))) + extension;
-        name = trimmed(name);
-    }
-
+    name = trimmed(FitFileName(name, SafeFileNameMaxBytes));
     return name.isEmpty() ? SafeFileNameFallback : name;
+}
+
+QString FitFileName(const QString &name, int maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    // Keep the extension when it is a real one (short, after a non-empty stem).
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    return trimmed(cutToBytes(stem, maxBytes - int(extension.toUtf8().size()))) + extension;
 }

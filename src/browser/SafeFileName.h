@@ -13,3 +13,6 @@ inline constexpr int SafeFileNameMaxBytes = 255;
 inline const QString SafeFileNameFallback = QStringLiteral("download");
 
 QString SafeFileName(const QString &offered);
+
+// `name` cut to at most `maxBytes` in UTF-8 at a character boundary, its extension kept.
+QString FitFileName(const QString &name, int maxBytes);
