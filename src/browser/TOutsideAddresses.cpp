@@ -120,10 +120,12 @@ void TOutsideAddresses::openRequested(const QUrl &url)
 
 void TOutsideAddresses::ask(const QUrl &url, const QPointer<QWidget> &over)
 {
-    auto dialog = std::make_unique<TScriptDialog>(TScriptDialog::OpenOutside, over ? over->window() : nullptr);
+    // Its window may take it along while it is open (the program exits): then the answer is no.
+    QPointer<TScriptDialog> dialog = new TScriptDialog(TScriptDialog::OpenOutside, over ? over->window() : nullptr);
     dialog->setObjectName(QStringLiteral("Dialog_OpenOutside"));
     dialog->setMessage(questionText(url, desktopProgram(url.scheme())));
-    const bool yes = RunPageDialog(dialog.get(), over) == QDialog::Accepted;
+    const bool yes = RunPageDialog(dialog, over) == QDialog::Accepted && dialog;
+    delete dialog;
     m_asking = false;
     if (!yes) {
         qCDebug(lcBrowser).noquote() << "address" << url.toString(QUrl::FullyEncoded) << "not opened: the user said no";
