@@ -1,9 +1,9 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -182,14 +182,14 @@ void TestOutsideAddresses::addresses()
     QWebEnginePage *page = form->WebBrowser()->page();
     // Where the engine gave up on the address, in the page or in a window opened for it.
     bool engineStopped = false;
+    QTimer popups; // also the context of the watch, which ends before engineStopped
     auto watch = [&](QWebEnginePage *p) {
-        connect(p, &QWebEnginePage::loadingChanged, p, [&, address](const QWebEngineLoadingInfo &info) {
+        connect(p, &QWebEnginePage::loadingChanged, &popups, [&, address](const QWebEngineLoadingInfo &info) {
             if (info.url() == QUrl(address) && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
                 engineStopped = true;
         });
     };
     watch(page);
-    QTimer popups;
     connect(&popups, &QTimer::timeout, &popups, [&] {
         if (QWidget *popup = visiblePopup(); popup && !popup->property("watched").toBool()) {
             popup->setProperty("watched", true);
@@ -227,7 +227,9 @@ void TestOutsideAddresses::addresses()
     QVERIFY2(questionSeen || started().isEmpty(), qPrintable(QStringLiteral("started without a question: ") + started().join(u' ')));
     if (answer != QLatin1String("none")) {
         QVERIFY(questionSeen);
-        QTRY_VERIFY(!qobject_cast<TScriptDialog *>(QApplication::activeWindow()));
+        QTRY_VERIFY(!QApplication::activeWindow() || !qobject_cast<TScriptDialog *>(QApplication::activeWindow()));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TScriptDialog *>(w) || !w->isVisible());
         QVERIFY2(question.contains(address), qPrintable(question));
         if (address.startsWith(QLatin1String("mailto:")))
             QVERIFY2(question.contains(QStringLiteral("测试邮件")), qPrintable(question));
