@@ -18,10 +18,14 @@ namespace {
 
 const QStringList AskedSchemes = {QStringLiteral("mailto"), QStringLiteral("tel")};
 
-// What the engine shows in the window itself: web pages, the page's own blob: and data:
-// contents, blank frames and its error page.
+// What the engine shows in the window itself, never handing it out: web pages, the page's own
+// blob: and data: contents, blank frames, and its own pages (the error page, the PDF viewer),
+// which it keeps from web pages itself.
 const QStringList ShownSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("blob"),
-                                  QStringLiteral("data"), QStringLiteral("about"), QStringLiteral("chrome-error")};
+                                  QStringLiteral("data"), QStringLiteral("about"), QStringLiteral("chrome-error"),
+                                  QStringLiteral("chrome"), QStringLiteral("chrome-extension"),
+                                  QStringLiteral("devtools"), QStringLiteral("view-source"),
+                                  QStringLiteral("filesystem"), QStringLiteral("qrc")};
 
 // A page's address can be as long as it likes; the question shows enough of it to know it by.
 constexpr int ShownAddressChars = 300;
@@ -61,7 +65,7 @@ QString desktopEntryName(const QString &path)
 TOutsideAddresses::Verdict TOutsideAddresses::verdict(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    if (ShownSchemes.contains(scheme))
+    if (scheme.isEmpty() || ShownSchemes.contains(scheme))
         return Shown;
     return AskedSchemes.contains(scheme) ? Asked : Refused;
 }
