@@ -142,6 +142,9 @@ void TestOutsideAddresses::addresses_data()
                                    QStringLiteral("foo://bar")})
         for (const QString &how : clicked)
             QTest::addRow("%s by %s", qPrintable(address), qPrintable(how)) << address << how << "none" << false;
+    // A link to the web application's own server, which sends the page on.
+    QTest::newRow("mailto: by server redirect, yes") << "mailto:admin@example.invalid" << "redirect" << "yes" << true;
+    QTest::newRow("smb: by server redirect") << "smb://127.0.0.1/x" << "redirect" << "none" << false;
     // Without a click nothing is asked and nothing starts.
     for (const QString &address : {QStringLiteral("mailto:admin@example.invalid"), QStringLiteral("smb://127.0.0.1/x")})
         for (const QString &how : {QStringLiteral("timer location.href"), QStringLiteral("timer window.open")})
@@ -164,6 +167,8 @@ void TestOutsideAddresses::addresses()
         body = "<button " + cover + " onclick=\"window.open('" + target + "')\">go</button>";
     else if (how == QLatin1String("location.href"))
         body = "<button " + cover + " onclick=\"location.href='" + target + "'\">go</button>";
+    else if (how == QLatin1String("redirect"))
+        body = "<a " + cover + " href='/redirect-" + QByteArray::number(m_case + 1) + "'>go</a>";
     else if (how == QLatin1String("timer location.href"))
         body = "<script>setTimeout(() => { location.href = '" + target + "'; document.title = 'tried'; }, 300)</script>";
     else
@@ -171,6 +176,10 @@ void TestOutsideAddresses::addresses()
             + "'); document.title = w ? 'tried' : 'blocked'; }, 300)</script>";
     const QByteArray path = "/case-" + QByteArray::number(++m_case);
     m_server.route(path, "<!doctype html><title>page</title>" + body);
+    LoopbackServer::Response redirect;
+    redirect.status = 302;
+    redirect.headers = {{"Location", target}};
+    m_server.route("/redirect-" + QByteArray::number(m_case), redirect);
 
     QFile::remove(m_record);
     {
