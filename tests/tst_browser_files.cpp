@@ -8,6 +8,10 @@
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWebEngineDownloadRequest>
@@ -22,6 +26,8 @@
 #include "TForm_Downloads.h"
 #include "TPrintHandler.h"
 #include "TestMain.h"
+
+#include <unistd.h>
 
 // Files out of the page: downloads go through the save dialog into the download folder, and
 // printing goes through the preview and the print dialog.
@@ -50,17 +56,27 @@ void TestBrowserFiles::initTestCase()
         m_bytes[i] = char(QRandomGenerator::global()->bounded(256));
 
     const QByteArray cover = "style='position:fixed;inset:0;width:100%;height:100%;font-size:40px'";
-    for (const QByteArray &name : {QByteArray("report.bin"), QByteArray("broken.bin")})
-        m_server.route("/get-" + name, "<!doctype html><title>files</title><a " + cover + " href='/files/" + name
-                                           + "'>download</a>");
-    LoopbackServer::Response file;
-    file.contentType = "application/octet-stream";
-    file.body = m_bytes;
-    file.headers = {{"Content-Disposition", "attachment; filename=\"report.bin\""}};
-    m_server.route("/files/report.bin", file);
-    file.headers = {{"Content-Disposition", "attachment; filename=\"broken.bin\""}};
-    file.behaviour = LoopbackServer::Behaviour::ResetMidway;
-    m_server.route("/files/broken.bin", file);
+    // Each download is offered by a page of its own, /get-ID, from /files/ID.
+    auto offer = [this, &cover](const QByteArray &id, const QString &name, LoopbackServer::Behaviour behaviour) {
+        m_server.route("/get-" + id, "<!doctype html><title>files</title><a " + cover + " href='/files/" + id
+                                          + "'>download</a>");
+        LoopbackServer::Response file;
+        file.contentType = "application/octet-stream";
+        file.body = m_bytes;
+        file.headers = {{"Content-Disposition", "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(name)}};
+        file.behaviour = behaviour;
+        m_server.route("/files/" + id, file);
+    };
+    using B = LoopbackServer::Behaviour;
+    offer("report", QStringLiteral("report.bin"), B::Answer);
+    offer("broken", QStringLiteral("broken.bin"), B::ResetMidway);
+    offer("stalled", QStringLiteral("stalled.bin"), B::StallMidway);
+    offer("full", QStringLiteral("full.bin"), B::Answer);
+    // Names as long as a file system takes (255 bytes), and longer; three bytes a character in Chinese.
+    for (const int bytes : {241, 242, 255, 300})
+        offer("ascii" + QByteArray::number(bytes), QString(bytes - 4, u'a') + QStringLiteral(".bin"), B::Answer);
+    offer("chinese255", QString(83, QChar(0x8bbe)) + QStringLiteral("x.bin"), B::Answer);
+    offer("chinese300", QString(100, QChar(0x8bbe)) + QStringLiteral(".bin"), B::Answer);
 
     m_server.route("/print", "<!doctype html><title>print</title><h1>打印测试 Print test</h1>"
                              "<button style='position:fixed;inset:0;width:100%;height:100%;opacity:0.5'"
@@ -69,34 +85,79 @@ void TestBrowserFiles::initTestCase()
 
 void TestBrowserFiles::download_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("completes");
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<QString>("saved"); // the name it is offered and saved under
+    QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("saved") << "report.bin" << true;
-    QTest::newRow("connection lost midway") << "broken.bin" << false;
+    QTest::newRow("saved") << QByteArray("report") << "report.bin" << "saved";
+    QTest::newRow("connection lost midway") << QByteArray("broken") << "broken.bin" << "failed";
+    QTest::newRow("cancelled by the user") << QByteArray("stalled") << "stalled.bin" << "cancelled";
+    QTest::newRow("disk full") << QByteArray("full") << "full.bin" << "disk full";
+    QTest::newRow("241 bytes") << QByteArray("ascii241") << QString(237, u'a') + ".bin" << "saved";
+    QTest::newRow("242 bytes") << QByteArray("ascii242") << QString(238, u'a') + ".bin" << "saved";
+    QTest::newRow("255 bytes") << QByteArray("ascii255") << QString(251, u'a') + ".bin" << "saved";
+    QTest::newRow("300 bytes, offered cut to 255") << QByteArray("ascii300") << QString(251, u'a') + ".bin" << "saved";
+    QTest::newRow("chinese, 255 bytes") << QByteArray("chinese255") << QString(83, QChar(0x8bbe)) + "x.bin" << "saved";
+    // 83 characters of three bytes and the extension: 253 bytes.
+    QTest::newRow("chinese, 300 bytes, offered cut") << QByteArray("chinese300") << QString(83, QChar(0x8bbe)) + ".bin"
+                                                    << "saved";
 }
 
 void TestBrowserFiles::download()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, completes);
+    QFETCH(QByteArray, id);
+    QFETCH(QString, saved);
+    QFETCH(QString, outcome);
 
-    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/get-") + name));
-    QVERIFY(form);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    // A download folder on a small file system that the download fills.
+    QTemporaryDir small;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QVERIFY(folder.startsWith(qEnvironmentVariable("HOME")));
-    const QString target = QDir(folder).filePath(name);
+    if (outcome == QLatin1String("disk full")) {
+        // Only root mounts a file system; a normal user's tests see a failed download's partial file go
+        // in the rows above, which take the same way out.
+        if (geteuid() != 0)
+            QSKIP("a small file system for the download folder needs a tmpfs mount, which only root may make");
+        int status = 0;
+        DesktopTools::run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=128k"), QStringLiteral("tmpfs"), small.path()},
+                          &status);
+        if (status != 0)
+            QSKIP("mounting a tmpfs was refused (a container without CAP_SYS_ADMIN?)");
+        folder = small.path();
+    }
+    auto unmount = qScopeGuard([&] {
+        if (folder == small.path())
+            DesktopTools::run(QStringLiteral("umount"), {QStringLiteral("--lazy"), small.path()});
+    });
+    QDir(folder).mkpath(QStringLiteral("."));
+    const QString target = QDir(folder).filePath(saved);
     QFile::remove(target);
+    // What the download left in its folder, besides what was there before.
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    auto left = [&] {
+        QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : before)
+            now.removeAll(name);
+        return now;
+    };
 
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/get-") + QString::fromLatin1(id)));
+    QVERIFY(form);
     QString offered;
-    m_driver.answer(WindowDriver::ofType<QFileDialog>(), {[&offered](QWidget *w) {
+    m_driver.answer(WindowDriver::ofType<QFileDialog>(), {[&](QWidget *w) {
                         auto *dialog = static_cast<QFileDialog *>(w);
                         offered = dialog->selectedFiles().value(0);
+                        // The user types the place on the small disk.
+                        if (folder == small.path()) {
+                            DesktopTools::key(QStringLiteral("ctrl+a"));
+                            BrowserFixture::type(target);
+                        }
                         DesktopTools::key(QStringLiteral("Return"));
                     }});
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.answered(), 1, 15000);
-    QCOMPARE(offered, target);
+    QCOMPARE(QFileInfo(offered).fileName(), saved);
 
     TDownloadManager *downloads = form->WebBrowser()->browserProfile()->downloads();
     QTRY_VERIFY(downloads->progressWindow() && downloads->progressWindow()->isVisible());
@@ -104,21 +165,43 @@ void TestBrowserFiles::download()
     TBrowserProfile *profile = form->WebBrowser()->browserProfile();
     auto latest = [profile] { return profile->findChildren<QWebEngineDownloadRequest *>().value(-1 + profile->findChildren<QWebEngineDownloadRequest *>().size()); };
     QTRY_VERIFY(latest());
-    if (completes) {
+    if (outcome == QLatin1String("saved")) {
         QTRY_COMPARE_WITH_TIMEOUT(latest()->state(), QWebEngineDownloadRequest::DownloadCompleted, 15000);
         QWebEngineDownloadRequest *download = latest();
-        QFile saved(target);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), m_bytes);
-        QVERIFY(downloads->progressWindow()->stateText(download).contains(target));
+        QFile file(target);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(downloads->progressWindow()->stateText(download)));
+        QCOMPARE(file.readAll(), m_bytes);
+        QTRY_VERIFY(downloads->progressWindow()->stateText(download).contains(target));
+        QCOMPARE(left(), QStringList{saved});
+        QFile::remove(target);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(latest()->state(), QWebEngineDownloadRequest::DownloadInterrupted, 30000);
-        QTRY_VERIFY(downloads->progressWindow()->stateText(latest()).startsWith(QStringLiteral("下载失败：")));
+        if (outcome == QLatin1String("cancelled")) {
+            // Half of it is in; the user cancels in the downloads window.
+            QTRY_VERIFY_WITH_TIMEOUT(latest()->receivedBytes() > 0 && !left().isEmpty(), 15000);
+            QPushButton *cancel = nullptr;
+            for (QPushButton *b : downloads->progressWindow()->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("取消") && b->isVisible())
+                    cancel = b;
+            QVERIFY(cancel);
+            DesktopTools::wmActivate(downloads->progressWindow());
+            DesktopTools::click(BrowserFixture::centreOf(cancel));
+            QTRY_COMPARE_WITH_TIMEOUT(latest()->state(), QWebEngineDownloadRequest::DownloadCancelled, 15000);
+            QTRY_COMPARE(downloads->progressWindow()->stateText(latest()), QStringLiteral("已取消"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(latest()->state(), QWebEngineDownloadRequest::DownloadInterrupted, 30000);
+            QTRY_VERIFY(downloads->progressWindow()->stateText(latest()).startsWith(QStringLiteral("下载失败：")));
+        }
         QCOMPARE(m_driver.answered(), 1);
         QVERIFY(!QFile::exists(target));
+        // Its partial file goes at once, while the program runs on, and with it the space it took.
+        QTRY_VERIFY2(left().isEmpty(), qPrintable(left().join(u'|')));
+        if (folder == small.path()) {
+            const QStorageInfo disk(folder);
+            QTRY_COMPARE(QStorageInfo(folder).bytesAvailable(), disk.bytesTotal());
+        }
     }
     // Saved, not opened: the page in the main window is still the one that offered it.
-    QCOMPARE(form->WebBrowser()->url(), m_server.url(QStringLiteral("/get-") + name));
+    QCOMPARE(form->WebBrowser()->url(), m_server.url(QStringLiteral("/get-") + QString::fromLatin1(id)));
 }
 
 void TestBrowserFiles::print_data()

@@ -44,6 +44,19 @@ void TestSafeFileName::names_data()
     QTest::newRow("reserved lpt") << "LPT9" << "_LPT9";
     QTest::newRow("not reserved") << "COM10.txt" << "COM10.txt";
     QTest::newRow("not reserved either") << "console.txt" << "console.txt";
+    // Shown as "reportexe.pdf", yet it ends in .exe.
+    QTest::newRow("right-to-left override") << QStringLiteral("report\u202Efdp.exe") << "reportfdp.exe";
+    QTest::newRow("every bidirectional control")
+        << QStringLiteral("\u061Ca\u200Eb\u200Fc\u202Ad\u202Be\u202Cf\u202Dg\u202Eh\u2066i\u2067j\u2068k\u2069.txt")
+        << "abcdefghijk.txt";
+    QTest::newRow("bidirectional control before the extension") << QStringLiteral("photo\u2067.jpg\u2069.scr") << "photo.jpg.scr";
+    QTest::newRow("invisible characters")
+        << QStringLiteral("\uFEFFpay\u200Bpal\u200C\u200D\u2060.ht\u00ADml") << "paypal.html";
+    QTest::newRow("chinese with zero-width joiner") << QStringLiteral("设备\u200D清单.xlsx") << "设备清单.xlsx";
+    QTest::newRow("invisible only") << QStringLiteral("\u200B\uFEFF\u202E") << SafeFileNameFallback;
+    QTest::newRow("hidden behind an invisible character") << QStringLiteral("\u200B.bashrc") << "bashrc";
+    QTest::newRow("reserved behind an invisible character") << QStringLiteral("\u200BCON.txt") << "_CON.txt";
+    QTest::newRow("arabic and hebrew letters stay") << QStringLiteral("تقرير שלום.pdf") << QStringLiteral("تقرير שלום.pdf");
     QTest::newRow("empty") << "" << SafeFileNameFallback;
     QTest::newRow("spaces only") << "   " << SafeFileNameFallback;
     QTest::newRow("controls only") << "\u0001\u0002" << SafeFileNameFallback;

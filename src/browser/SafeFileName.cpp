@@ -11,6 +11,12 @@ bool isForbidden(QChar c)
     // C0 and C1 controls, DEL, and what Windows does not allow in a name (':' would name a stream).
     if (u < 0x20 || (u >= 0x7f && u < 0xa0))
         return true;
+    // Bidirectional controls, which show a name in another order than it has ("report\u202Efdp.exe"
+    // looks like a PDF), and invisible characters, which make one name look like another.
+    if (u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+        return true;
+    if ((u >= 0x200b && u <= 0x200d) || u == 0x2060 || u == 0xfeff || u == 0x00ad)
+        return true;
     return QStringView(u"<>:\"|?*").contains(c);
 }
 
@@ -65,14 +71,17 @@ QString SafeFileName(const QString &offered)
     if (isReservedOnWindows(name))
         name.prepend(QLatin1Char('_'));
 
-    if (name.toUtf8().size() > SafeFileNameMaxBytes) {
-        // Keep the extension when it is a real one (short, after a non-empty stem).
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
-        const QString stem = name.left(name.size() - extension.size());
-        name = trimmed(cutToBytes(stem, SafeFileNameMaxBytes - int(extension.toUtf8().size()))) + extension;
-        name = trimmed(name);
-    }
-
+    name = trimmed(FitFileName(name, SafeFileNameMaxBytes));
     return name.isEmpty() ? SafeFileNameFallback : name;
+}
+
+QString FitFileName(const QString &name, int maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    // Keep the extension when it is a real one (short, after a non-empty stem).
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    return trimmed(cutToBytes(stem, maxBytes - int(extension.toUtf8().size()))) + extension;
 }

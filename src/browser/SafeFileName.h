@@ -4,7 +4,8 @@
 
 // The name a download is offered under, from a server's Content-Disposition or a page's
 // download attribute, made into a plain file name that stays in the folder it is saved to:
-// its last path part only ('/' and '\'), no control characters or characters Windows forbids,
+// its last path part only ('/' and '\'), no control characters or characters Windows forbids, no
+// bidirectional controls or invisible characters (zero-width, soft hyphen, byte order mark),
 // no leading dots (hidden files), no trailing dots or spaces, no device name reserved on
 // Windows (CON, NUL, COM1, ...), at most MaxBytes in UTF-8 with its extension kept, and
 // FallbackName when nothing is left.
@@ -12,3 +13,6 @@ inline constexpr int SafeFileNameMaxBytes = 255;
 inline const QString SafeFileNameFallback = QStringLiteral("download");
 
 QString SafeFileName(const QString &offered);
+
+// `name` cut to at most `maxBytes` in UTF-8 at a character boundary, its extension kept.
+QString FitFileName(const QString &name, int maxBytes);

@@ -37,6 +37,9 @@ TBrowserProfile::TBrowserProfile()
     // The popup blocker: a page opens a window only in answer to the user (a click, a key), never
     // from a timer or on loading.
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // An address for a program of the desktop (mailto:, tel:) goes out only after a click in the
+    // page, and then only through the question of TOutsideAddresses.
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
     s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
 }

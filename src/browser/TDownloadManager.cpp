@@ -25,13 +25,23 @@ namespace {
 // suffix, and renames it when it is done.
 const QString EngineWorkSuffix = QStringLiteral(".download");
 
+// "name.ext.part", or "name.ext.N.part", with room for the engine's work suffix: a name the file
+// system takes (SafeFileNameMaxBytes) takes the suffixes too, cut short as needed.
+QString partialName(const QString &target, int n)
+{
+    const QFileInfo info(target);
+    const QString tail = (n > 0 ? QStringLiteral(".%1").arg(n) : QString()) + TDownloadManager::PartialSuffix;
+    const int room = SafeFileNameMaxBytes - int((tail + EngineWorkSuffix).toUtf8().size());
+    return info.dir().filePath(FitFileName(info.fileName(), room) + tail);
+}
+
 // A name for the file while it is written that nothing else uses, nor its engine's work file,
 // so that whatever is found under either is ours to remove.
 QString freePartialName(const QString &target)
 {
-    QString partial = target + TDownloadManager::PartialSuffix;
+    QString partial = partialName(target, 0);
     for (int n = 1; QFileInfo::exists(partial) || QFileInfo::exists(partial + EngineWorkSuffix); ++n)
-        partial = target + QStringLiteral(".%1").arg(n) + TDownloadManager::PartialSuffix;
+        partial = partialName(target, n);
     return partial;
 }
 
@@ -49,8 +59,9 @@ QString freeName(const QString &target)
     const QFileInfo info(target);
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     for (int n = 1;; ++n) {
-        const QString candidate
-            = info.dir().filePath(info.completeBaseName() + QStringLiteral(" (%1)").arg(n) + suffix);
+        const QString tail = QStringLiteral(" (%1)").arg(n) + suffix;
+        const QString base = FitFileName(info.completeBaseName(), SafeFileNameMaxBytes - int(tail.toUtf8().size()));
+        const QString candidate = info.dir().filePath(base + tail);
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
@@ -169,6 +180,16 @@ void TDownloadManager::save(QWebEngineDownloadRequest *download, const Target &t
     if (!download->property("quornelWatched").toBool()) {
         download->setProperty("quornelWatched", true);
         connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] { finish(download); });
+        // The engine keeps an interrupted download's file for a resume, which nothing here asks for:
+        // it would hold its disk space (a full disk stays full) until the program ends.
+        connect(download, &QWebEngineDownloadRequest::stateChanged, this,
+                [this, download](QWebEngineDownloadRequest::DownloadState state) {
+                    if (state != QWebEngineDownloadRequest::DownloadInterrupted)
+                        return;
+                    qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "failed ("
+                                                 << download->interruptReasonString() << "): its partial file removed";
+                    removePartial(m_targets.value(download->id()).partial);
+                });
     }
 
     if (!m_window)

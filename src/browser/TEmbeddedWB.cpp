@@ -136,8 +136,10 @@ QWebEngineView *TEmbeddedWB::createWindow(QWebEnginePage::WebWindowType type)
     }
     QWebEngineView *view = TForm_Popup::open(m_profile, type, this);
     // A popup's browser is hosted like this one.
-    if (auto *browser = qobject_cast<TEmbeddedWB *>(view))
+    if (auto *browser = qobject_cast<TEmbeddedWB *>(view)) {
         browser->setHostSettings(m_host);
+        browser->webPage()->setOpenerView(this);
+    }
     return view;
 }
 

@@ -8,6 +8,7 @@
 #include "TBrowserProfile.h"
 #include "TEmbeddedWB.h"
 #include "TOpenerCentring.h"
+#include "TWebPage.h"
 
 TForm_Popup::TForm_Popup(TBrowserProfile *profile, QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -28,6 +29,8 @@ TForm_Popup::TForm_Popup(TBrowserProfile *profile, QWidget *parent)
     QWebEnginePage *page = m_browser->page();
     connect(page, &QWebEnginePage::geometryChangeRequested, this, &TForm_Popup::geometryChangeRequested);
     connect(page, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
+    // Opened for an address that went elsewhere, or nowhere: no empty window stays behind.
+    connect(m_browser->webPage(), &TWebPage::nothingToShow, this, &QWidget::close);
     profile->adoptWindow(this);
 }
 

@@ -46,11 +46,14 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     icon->setPixmap(style()->standardIcon(glyph, nullptr, this).pixmap(extent, extent));
     icon->setAlignment(Qt::AlignTop);
 
-    QPushButton *ok = m_buttons->addButton(kind == LeavePage ? QStringLiteral("离开") : QStringLiteral("确定"),
-                                           QDialogButtonBox::AcceptRole);
-    ok->setDefault(true);
-    if (kind != Alert)
-        m_buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    const QString okText = kind == LeavePage ? QStringLiteral("离开")
+        : kind == OpenOutside                 ? QStringLiteral("打开")
+                                              : QStringLiteral("确定");
+    QPushButton *ok = m_buttons->addButton(okText, QDialogButtonBox::AcceptRole);
+    QPushButton *cancel = kind == Alert ? nullptr : m_buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    // Starting another program is never what a stray Enter does.
+    QPushButton *preferred = kind == OpenOutside ? cancel : ok;
+    preferred->setDefault(true);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -72,7 +75,7 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     if (kind == Prompt)
         m_prompt->setFocus(Qt::OtherFocusReason);
     else
-        ok->setFocus(Qt::OtherFocusReason);
+        preferred->setFocus(Qt::OtherFocusReason);
 }
 
 void TScriptDialog::setMessage(const QString &text)

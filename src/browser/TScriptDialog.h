@@ -7,15 +7,16 @@ class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 
-// One question from a page (alert, confirm, prompt or the leave-page question), as a plain dialog
-// captioned with the application's title and carrying its icon.
+// One question from a page (alert, confirm, prompt, the leave-page question, or whether an address
+// may go to a program outside the window), as a plain dialog captioned with the application's title
+// and carrying its icon.
 class TScriptDialog final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TScriptDialog)
 
 public:
-    enum Kind { Alert, Confirm, Prompt, LeavePage };
+    enum Kind { Alert, Confirm, Prompt, LeavePage, OpenOutside };
     Q_ENUM(Kind)
 
     explicit TScriptDialog(Kind kind, QWidget *parent = nullptr);

@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QWebEngineCertificateError>
+#include <QWebEngineHistory>
 #include <QWebEngineView>
 
 #include "PageDialog.h"
+#include "TOutsideAddresses.h"
 #include "TPageHold.h"
 #include "TScriptDialogs.h"
 #include "BrowserLog.h"
@@ -22,6 +24,13 @@ TWebPage::TWebPage(QWebEngineProfile *profile, QObject *parent)
     , m_scriptDialogs(new TScriptDialogs(this))
 {
     refuseWhatThePageMayNotHave();
+    // Mail and telephone addresses are asked about before they go to the desktop (see TOutsideAddresses).
+    TOutsideAddresses::instance();
+}
+
+bool TWebPage::showsNothing() const
+{
+    return history()->count() == 0;
 }
 
 void TWebPage::refuseWhatThePageMayNotHave()
@@ -75,6 +84,20 @@ bool TWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, boo
     if (url.isLocalFile() || url.scheme() == QLatin1String("file")) {
         qCDebug(lcBrowser).noquote() << "navigation to" << url.toString()
                                      << "refused: the page may not open the user's files";
+        return false;
+    }
+    switch (TOutsideAddresses::verdict(url)) {
+    case TOutsideAddresses::Shown:
+        break;
+    case TOutsideAddresses::Asked:
+        // The engine hands it to the desktop next, if a click asked for it; the question comes then.
+        TOutsideAddresses::instance()->expect(this, url);
+        break;
+    case TOutsideAddresses::Refused:
+        qCDebug(lcBrowser).noquote() << "navigation to" << url.toString(QUrl::FullyEncoded)
+                                     << "refused: no program outside the window opens it for a page";
+        if (isMainFrame && showsNothing())
+            QMetaObject::invokeMethod(this, &TWebPage::nothingToShow, Qt::QueuedConnection);
         return false;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWebEnginePage>
 
 class TScriptDialogs;
@@ -22,7 +23,16 @@ public:
     bool isEnding() const { return m_ending; }
     bool hasEnded() const { return m_ended; }
 
+    // The view of the page that opened this one in a window of its own (window.open, a link's target).
+    QWidget *openerView() const { return m_openerView; }
+    void setOpenerView(QWidget *view) { m_openerView = view; }
+    // Nothing has been shown in the page yet.
+    bool showsNothing() const;
+
 Q_SIGNALS:
+    // The page was opened for an address that is not shown in a window (refused, or handed to a
+    // program of the desktop): a window opened for it has nothing to show.
+    void nothingToShow();
     void ended();
 
 protected:
@@ -42,4 +52,5 @@ private:
     TScriptDialogs *m_scriptDialogs = nullptr;
     bool m_ending = false;
     bool m_ended = false;
+    QPointer<QWidget> m_openerView;
 };

@@ -1,0 +1,185 @@
+#include "TOutsideAddresses.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include "PageDialog.h"
+#include "TPageHold.h"
+#include "TScriptDialog.h"
+#include "TWebPage.h"
+#include "BrowserLog.h"
+
+namespace {
+
+const QStringList AskedSchemes = {QStringLiteral("mailto"), QStringLiteral("tel")};
+
+// What the engine shows in the window itself, never handing it out: web pages, the page's own
+// blob: and data: contents, blank frames, and its own pages (the error page, the PDF viewer),
+// which it keeps from web pages itself.
+const QStringList ShownSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("blob"),
+                                  QStringLiteral("data"), QStringLiteral("about"), QStringLiteral("chrome-error"),
+                                  QStringLiteral("chrome"), QStringLiteral("chrome-extension"),
+                                  QStringLiteral("devtools"), QStringLiteral("view-source"),
+                                  QStringLiteral("filesystem"), QStringLiteral("qrc")};
+
+// A page's address can be as long as it likes; the question shows enough of it to know it by.
+constexpr int ShownAddressChars = 300;
+
+// "Name" of a desktop entry, in Chinese where it has one, from its [Desktop Entry] group.
+QString desktopEntryName(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QString name;
+    QString chinese;
+    bool inEntry = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry)
+            continue;
+        const int equals = line.indexOf(u'=');
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (equals <= 0)
+            continue;
+        if (key == QLatin1String("Name"))
+            name = value;
+        else if (key == QLatin1String("Name[zh_CN]") || (key == QLatin1String("Name[zh]") && chinese.isEmpty()))
+            chinese = value;
+    }
+    return chinese.isEmpty() ? name : chinese;
+}
+
+} // namespace
+
+TOutsideAddresses::Verdict TOutsideAddresses::verdict(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty() || ShownSchemes.contains(scheme))
+        return Shown;
+    return AskedSchemes.contains(scheme) ? Asked : Refused;
+}
+
+TOutsideAddresses *TOutsideAddresses::instance()
+{
+    static QPointer<TOutsideAddresses> one;
+    if (!one)
+        one = new TOutsideAddresses(QCoreApplication::instance());
+    return one;
+}
+
+TOutsideAddresses::TOutsideAddresses(QObject *parent)
+    : QObject(parent)
+{
+    // QDesktopServices takes the handler by its name only.
+    for (const QString &scheme : AskedSchemes)
+        QDesktopServices::setUrlHandler(scheme, this, "openRequested");
+}
+
+TOutsideAddresses::~TOutsideAddresses()
+{
+    for (const QString &scheme : AskedSchemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void TOutsideAddresses::expect(TWebPage *page, const QUrl &url)
+{
+    m_expectedPage = page;
+    m_expectedUrl = url;
+}
+
+void TOutsideAddresses::openRequested(const QUrl &url)
+{
+    // The engine calls the desktop right after the page let the address through: that page asked.
+    QPointer<TWebPage> page = url == m_expectedUrl ? m_expectedPage : nullptr;
+    m_expectedPage = nullptr;
+    m_expectedUrl.clear();
+
+    QPointer<QWidget> over = page ? QWebEngineView::forPage(page) : nullptr;
+    // A window opened only for the address goes; the question comes over the one that opened it.
+    if (page && page->showsNothing()) {
+        over = page->openerView();
+        QMetaObject::invokeMethod(page, &TWebPage::nothingToShow, Qt::QueuedConnection);
+    }
+    if (m_asking || TPageHold::active()) {
+        qCDebug(lcBrowser).noquote() << "address" << url.toString(QUrl::FullyEncoded) << "not opened:"
+                                     << (m_asking ? "another address's question is open"
+                                                  : "a question holds the pages");
+        return;
+    }
+    // Not inside the engine's call: it goes on once it has handed the address over.
+    m_asking = true;
+    QTimer::singleShot(0, this, [this, url, over] { ask(url, over); });
+}
+
+void TOutsideAddresses::ask(const QUrl &url, const QPointer<QWidget> &over)
+{
+    // Its window may take it along while it is open (the program exits): then the answer is no.
+    QPointer<TScriptDialog> dialog = new TScriptDialog(TScriptDialog::OpenOutside, over ? over->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("Dialog_OpenOutside"));
+    dialog->setMessage(questionText(url, desktopProgram(url.scheme())));
+    const bool yes = RunPageDialog(dialog, over) == QDialog::Accepted && dialog;
+    delete dialog;
+    m_asking = false;
+    if (!yes) {
+        qCDebug(lcBrowser).noquote() << "address" << url.toString(QUrl::FullyEncoded) << "not opened: the user said no";
+        return;
+    }
+    handOn(url);
+}
+
+void TOutsideAddresses::handOn(const QUrl &url)
+{
+    // The desktop's own way of opening it (a portal in a sandbox, xdg-open elsewhere), once.
+    const QString scheme = url.scheme();
+    QDesktopServices::unsetUrlHandler(scheme);
+    const bool opened = QDesktopServices::openUrl(url);
+    QDesktopServices::setUrlHandler(scheme, this, "openRequested");
+    if (!opened)
+        qCDebug(lcBrowser).noquote() << "address" << url.toString(QUrl::FullyEncoded)
+                                     << "could not be opened: the desktop has no program for it";
+}
+
+QString TOutsideAddresses::desktopProgram(const QString &scheme)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
+    // A desktop that does not answer at once names no program.
+    if (!query.waitForFinished(2000)) {
+        query.kill();
+        query.waitForFinished(500);
+        return {};
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return {};
+    const QString entry = QString::fromUtf8(query.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+    if (!entry.endsWith(QLatin1String(".desktop")) || entry.contains(u'/'))
+        return {};
+    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
+    return path.isEmpty() ? QString() : desktopEntryName(path);
+}
+
+QString TOutsideAddresses::questionText(const QUrl &url, const QString &program)
+{
+    const bool mail = url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
+    QString address = url.toString(QUrl::FullyEncoded);
+    if (address.size() > ShownAddressChars)
+        address = address.left(ShownAddressChars) + QStringLiteral("…");
+    const QString what = mail ? QStringLiteral("电子邮件地址") : QStringLiteral("电话号码");
+    const QString by = !program.isEmpty() ? QStringLiteral("“%1”").arg(program)
+        : mail                             ? QStringLiteral("系统默认的电子邮件程序")
+                                           : QStringLiteral("系统默认的电话程序");
+    return QStringLiteral("网页要用本程序以外的程序打开以下%1：\n%2\n\n打开它的程序：%3\n\n要打开吗？")
+        .arg(what, address, by);
+}

@@ -1,0 +1,260 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QDialogButtonBox>
+#include <QWebEngineLoadingInfo>
+
+#include "BrowserFixture.h"
+#include "DesktopTools.h"
+#include "LoopbackServer.h"
+#include "TEmbeddedWB.h"
+#include "TScriptDialog.h"
+#include "TestMain.h"
+
+namespace {
+
+// What the program logged, for the refusals it reports.
+QMutex logLock;
+QStringList logged;
+QtMessageHandler previousHandler = nullptr;
+
+void keepMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        const QMutexLocker locker(&logLock);
+        logged.append(message);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+bool wasLogged(const QString &part)
+{
+    const QMutexLocker locker(&logLock);
+    for (const QString &line : std::as_const(logged))
+        if (line.contains(part))
+            return true;
+    return false;
+}
+
+QWidget *visiblePopup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("Form_Popup") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+// Addresses that leave the window for a program of the desktop (mail, telephone, file shares,
+// anything the engine does not show itself). A stand-in for xdg-open, first on PATH, records what
+// would have started.
+class TestOutsideAddresses final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void addresses_data();
+    void addresses();
+
+private:
+    QStringList started() const;
+
+    LoopbackServer m_server;
+    QTemporaryDir m_bin;
+    QString m_record;
+    WindowDriver m_driver;
+    int m_case = 0;
+};
+
+void TestOutsideAddresses::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    QVERIFY(m_bin.isValid());
+    m_record = m_bin.filePath(QStringLiteral("started.txt"));
+    QFile standIn(m_bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(standIn.open(QIODevice::WriteOnly));
+    standIn.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + m_record.toUtf8() + "'\n");
+    standIn.close();
+    standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", m_bin.path().toUtf8() + ':' + qgetenv("PATH"));
+    // Qt would take these before xdg-open.
+    for (const char *name : {"BROWSER", "DEFAULT_BROWSER", "DESKTOP_LAUNCH"})
+        qunsetenv(name);
+
+    // The desktop's mail program, as xdg-mime finds it; none for telephone numbers.
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    QVERIFY(QDir().mkpath(config) && QDir().mkpath(applications));
+    QFile list(config + QStringLiteral("/mimeapps.list"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\nx-scheme-handler/mailto=quornel-test-mail.desktop\n");
+    list.close();
+    QFile desktop(applications + QStringLiteral("/quornel-test-mail.desktop"));
+    QVERIFY(desktop.open(QIODevice::WriteOnly));
+    desktop.write("[Desktop Entry]\nType=Application\nName=Test Mail\nName[zh_CN]=测试邮件\nExec=true %u\n"
+                  "MimeType=x-scheme-handler/mailto;\n");
+    desktop.close();
+
+    QLoggingCategory::setFilterRules(QStringLiteral("quornel.browser.debug=true"));
+    previousHandler = qInstallMessageHandler(keepMessage);
+}
+
+void TestOutsideAddresses::cleanupTestCase()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList TestOutsideAddresses::started() const
+{
+    QFile file(m_record);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void TestOutsideAddresses::addresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer"); // yes, no; none: no question is to be asked
+    QTest::addColumn<bool>("starts");
+
+    const QStringList clicked = {QStringLiteral("link"), QStringLiteral("window.open"),
+                                 QStringLiteral("location.href")};
+    // Contact links: asked first; only a yes starts the desktop's program.
+    for (const QString &address : {QStringLiteral("mailto:admin@example.invalid"), QStringLiteral("tel:+861012345678")})
+        for (const QString &how : clicked) {
+            QTest::addRow("%s by %s, yes", qPrintable(address), qPrintable(how)) << address << how << "yes" << true;
+            QTest::addRow("%s by %s, no", qPrintable(address), qPrintable(how)) << address << how << "no" << false;
+        }
+    // Anything else the engine would hand out is refused without a question.
+    for (const QString &address : {QStringLiteral("smb://127.0.0.1/x"), QStringLiteral("ftp://127.0.0.1/"),
+                                   QStringLiteral("foo://bar")})
+        for (const QString &how : clicked)
+            QTest::addRow("%s by %s", qPrintable(address), qPrintable(how)) << address << how << "none" << false;
+    // A link to the web application's own server, which sends the page on.
+    QTest::newRow("mailto: by server redirect, yes") << "mailto:admin@example.invalid" << "redirect" << "yes" << true;
+    QTest::newRow("smb: by server redirect") << "smb://127.0.0.1/x" << "redirect" << "none" << false;
+    // Without a click nothing is asked and nothing starts.
+    for (const QString &address : {QStringLiteral("mailto:admin@example.invalid"), QStringLiteral("smb://127.0.0.1/x")})
+        for (const QString &how : {QStringLiteral("timer location.href"), QStringLiteral("timer window.open")})
+            QTest::addRow("%s by %s", qPrintable(address), qPrintable(how)) << address << how << "none" << false;
+}
+
+void TestOutsideAddresses::addresses()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    QFETCH(bool, starts);
+
+    const QByteArray cover = "style='position:fixed;inset:0;width:100%;height:100%;font-size:40px'";
+    const QByteArray target = address.toUtf8();
+    QByteArray body;
+    if (how == QLatin1String("link"))
+        body = "<a " + cover + " href='" + target + "'>go</a>";
+    else if (how == QLatin1String("window.open"))
+        body = "<button " + cover + " onclick=\"window.open('" + target + "')\">go</button>";
+    else if (how == QLatin1String("location.href"))
+        body = "<button " + cover + " onclick=\"location.href='" + target + "'\">go</button>";
+    else if (how == QLatin1String("redirect"))
+        body = "<a " + cover + " href='/redirect-" + QByteArray::number(m_case + 1) + "'>go</a>";
+    else if (how == QLatin1String("timer location.href"))
+        body = "<script>setTimeout(() => { location.href = '" + target + "'; document.title = 'tried'; }, 300)</script>";
+    else
+        body = "<script>setTimeout(() => { const w = window.open('" + target
+            + "'); document.title = w ? 'tried' : 'blocked'; }, 300)</script>";
+    const QByteArray path = "/case-" + QByteArray::number(++m_case);
+    m_server.route(path, "<!doctype html><title>page</title>" + body);
+    LoopbackServer::Response redirect;
+    redirect.status = 302;
+    redirect.headers = {{"Location", target}};
+    m_server.route("/redirect-" + QByteArray::number(m_case), redirect);
+
+    QFile::remove(m_record);
+    {
+        const QMutexLocker locker(&logLock);
+        logged.clear();
+    }
+    auto form = BrowserFixture::openMainWindow(m_server.url(QString::fromLatin1(path)));
+    QVERIFY(form);
+    QWebEnginePage *page = form->WebBrowser()->page();
+    // Where the engine gave up on the address, in the page or in a window opened for it.
+    bool engineStopped = false;
+    QTimer popups; // also the context of the watch, which ends before engineStopped
+    auto watch = [&](QWebEnginePage *p) {
+        connect(p, &QWebEnginePage::loadingChanged, &popups, [&, address](const QWebEngineLoadingInfo &info) {
+            if (info.url() == QUrl(address) && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                engineStopped = true;
+        });
+    };
+    watch(page);
+    connect(&popups, &QTimer::timeout, &popups, [&] {
+        if (QWidget *popup = visiblePopup(); popup && !popup->property("watched").toBool()) {
+            popup->setProperty("watched", true);
+            watch(popup->findChild<TEmbeddedWB *>()->page());
+        }
+    });
+    popups.start(10);
+
+    QString question;
+    bool questionSeen = false;
+    m_driver.answer(WindowDriver::ofType<TScriptDialog>(), {[&](QWidget *w) {
+                        auto *dialog = static_cast<TScriptDialog *>(w);
+                        questionSeen = true;
+                        question = dialog->message();
+                        if (answer == QLatin1String("yes")) {
+                            for (QAbstractButton *b : dialog->ButtonBox()->buttons())
+                                if (dialog->ButtonBox()->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                                    DesktopTools::click(BrowserFixture::centreOf(b));
+                        } else {
+                            // The default button is 取消.
+                            DesktopTools::key(QStringLiteral("Return"));
+                        }
+                    }});
+    if (how.startsWith(QLatin1String("timer")))
+        QTRY_VERIFY(page->title() == QLatin1String("tried") || page->title() == QLatin1String("blocked"));
+    else
+        DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    // The popup blocker turned the window away: nothing was opened that could start anything.
+    const bool blocked = page->title() == QLatin1String("blocked");
+
+    // The outcome: a question, a refusal, the engine giving up, or a program started.
+    const QString refusal = QStringLiteral("navigation to ") + address;
+    QTRY_VERIFY_WITH_TIMEOUT(questionSeen || wasLogged(refusal) || !started().isEmpty()
+                                 || (how.startsWith(QLatin1String("timer")) && (engineStopped || blocked)), 15000);
+    QVERIFY2(questionSeen || started().isEmpty(), qPrintable(QStringLiteral("started without a question: ") + started().join(u' ')));
+    if (answer != QLatin1String("none")) {
+        QVERIFY(questionSeen);
+        QTRY_VERIFY(!QApplication::activeWindow() || !qobject_cast<TScriptDialog *>(QApplication::activeWindow()));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TScriptDialog *>(w) || !w->isVisible());
+        QVERIFY2(question.contains(address), qPrintable(question));
+        if (address.startsWith(QLatin1String("mailto:")))
+            QVERIFY2(question.contains(QStringLiteral("测试邮件")), qPrintable(question));
+        if (starts)
+            QTRY_COMPARE(started(), QStringList{address});
+    } else if (!how.startsWith(QLatin1String("timer"))) {
+        QVERIFY(wasLogged(refusal));
+    }
+    // Whatever was to start has started by now; nothing else has or will.
+    QCoreApplication::processEvents();
+    QCOMPARE(started(), starts ? QStringList{address} : QStringList());
+    QCOMPARE(questionSeen, answer != QLatin1String("none"));
+    // A window opened only for the address does not stay behind, empty.
+    QTRY_VERIFY(!visiblePopup());
+    QCOMPARE(page->url(), m_server.url(QString::fromLatin1(path)));
+}
+
+QUORNEL_TEST_MAIN(TestOutsideAddresses)
+#include "tst_outside_addresses.moc"
