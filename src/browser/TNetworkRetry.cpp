@@ -126,10 +126,13 @@ void TNetworkRetry::watchNetwork()
 {
     // Where the system tells when its network comes back; without a backend the timer alone retries.
     if (!QNetworkInformation::instance()
-        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        qCDebug(lcBrowser) << "no backend tells when the network comes back: the timer alone retries";
         return;
-    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-            &TNetworkRetry::reachabilityChanged, Qt::UniqueConnection);
+    }
+    if (connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                &TNetworkRetry::reachabilityChanged, Qt::UniqueConnection))
+        qCDebug(lcBrowser) << "the network's return is told by" << QNetworkInformation::instance()->backendName();
 }
 
 void TNetworkRetry::reachabilityChanged(QNetworkInformation::Reachability reachability)
