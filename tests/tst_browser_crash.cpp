@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -9,12 +10,14 @@
 #include "TBrowserBehaviour.h"
 #include "TCrashGuard.h"
 #include "TEmbeddedWB.h"
+#include "TPageReloadedNotice.h"
 #include "TPageStoppedNotice.h"
 #include "TStatusBar.h"
 #include "TestMain.h"
 
-// The page's renderer process dies: the page comes back once by itself; a second death soon
-// after shows the "page stopped" notice, whose button loads the page again.
+// The page's renderer process dies: the page comes back once by itself, with a strip over its top
+// that says why; a second death soon after shows the "page stopped" notice, whose button loads the
+// page again.
 class TestBrowserCrash final : public QObject
 {
     Q_OBJECT
@@ -51,6 +54,8 @@ void TestBrowserCrash::crashes()
     QVERIFY(form);
     TEmbeddedWB *browser = form->WebBrowser();
     TPageStoppedNotice *notice = browser->behaviour()->crashGuard()->notice();
+    TPageReloadedNotice *reloaded = browser->behaviour()->crashGuard()->reloadedNotice();
+    QVERIFY(!reloaded->isVisible());
     QSignalSpy terminated(browser->page(), &QWebEnginePage::renderProcessTerminated);
 
     auto crash = [&] {
@@ -73,10 +78,17 @@ void TestBrowserCrash::crashes()
     QVERIFY(browser->page()->renderProcessPid() != firstPid);
     QVERIFY(!notice->isVisible());
     QCOMPARE(m_server.requestsFor("/app").size(), 2);
+    // It says so, in Chinese, along the top of the page.
+    QTRY_VERIFY(reloaded->isVisible());
+    QCOMPARE(reloaded->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(reloaded->width(), browser->width());
+    QCOMPARE(reloaded->findChild<QLabel *>(QStringLiteral("Label_Reloaded"))->text(),
+             QStringLiteral("此页面已停止运行，已重新加载。"));
 
     // Second death soon after: the notice, and no further reload.
     crash();
     QTRY_VERIFY(notice->isVisible());
+    QVERIFY(!reloaded->isVisible());
     QCOMPARE(notice->geometry(), browser->rect());
     QCOMPARE(m_server.requestsFor("/app").size(), 2);
     // The rest of the window goes on working: the clock still ticks.
@@ -88,6 +100,8 @@ void TestBrowserCrash::crashes()
     QTRY_COMPARE_WITH_TIMEOUT(BrowserFixture::evaluate(browser->page(), QStringLiteral("document.title")).toString(),
                               QStringLiteral("app"), 15000);
     QCOMPARE(m_server.requestsFor("/app").size(), 3);
+    // Loaded again by the user's choice: nothing to explain.
+    QVERIFY(!reloaded->isVisible());
 }
 
 QUORNEL_TEST_MAIN(TestBrowserCrash)

@@ -52,8 +52,10 @@ void TestHungRenderer::windowOutlivesAHungPage()
 
     // Closing asks the question at once; OK ends the program within 2 s, with exit code 0.
     DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), window});
-    const QString prompt = app.waitForOtherWindow(window, 5000);
-    QVERIFY2(!prompt.isEmpty(), "the exit question did not appear");
+    // The exit question, not the question about the unresponsive page that may come up by now.
+    QString prompt;
+    QTRY_VERIFY2_WITH_TIMEOUT(!(prompt = DesktopTools::exitQuestionWindow(AppTitle)).isEmpty(),
+                              "the exit question did not appear", 5000);
     QCOMPARE(AppProcess::windowTitle(prompt), AppTitle);
     DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), prompt});
     DesktopTools::key(QStringLiteral("shift+Return"));

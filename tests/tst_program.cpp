@@ -2,6 +2,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <cmath>
 
 #include "AppInfo.h"
 #include "AppProcess.h"
@@ -36,6 +38,23 @@ void TestProgram::initTestCase()
     m_server.route("/ask-location", QByteArray("<!doctype html><title>x</title><script>"
                                                "navigator.geolocation.getCurrentPosition(function () {}, "
                                                "function () {});</script>"));
+    m_server.route("/console", QByteArray("<!doctype html><title>x</title><script>console.log('said by the page');"
+                                          "console.warn('warned by the page'); console.error('error of the page');"
+                                          "</script>"));
+    // Sound makes the engine keep the screen awake, through the session bus when there is one.
+    m_server.route("/sound", QByteArray("<!doctype html><title>x</title><audio autoplay src='/tone.wav'></audio>"
+                                        "<video autoplay muted></video>"));
+    LoopbackServer::Response tone;
+    tone.contentType = "audio/wav";
+    const int samples = 44100 * 3;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i)
+        qToLittleEndian<qint16>(qint16(8000 * std::sin(i / 10.0)), pcm.data() + 2 * i);
+    auto le32 = [](quint32 v) { QByteArray b(4, Qt::Uninitialized); qToLittleEndian(v, b.data()); return b; };
+    auto le16 = [](quint16 v) { QByteArray b(2, Qt::Uninitialized); qToLittleEndian(v, b.data()); return b; };
+    tone.body = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(44100)
+        + le32(88200) + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
+    m_server.route("/tone.wav", tone);
 }
 
 void TestProgram::cleanup()
@@ -105,6 +124,15 @@ void TestProgram::quietStart_data()
                                                        << QByteArray("quornel.*.debug=true")
                                                        << "refused QWebEnginePage::Geolocation"
                                                        << "/ask-location";
+    QTest::newRow("the page's console prints nothing") << QByteArray() << QByteArray() << QString() << "/console";
+    QTest::newRow("the page's console, when asked for") << QByteArray("QT_LOGGING_RULES")
+                                                        << QByteArray("quornel.browser.console.debug=true")
+                                                        << "warned by the page" << "/console";
+    QTest::newRow("sound without a session bus prints nothing") << QByteArray() << QByteArray() << QString()
+                                                                << "/sound";
+    QTest::newRow("the engine's log, when asked for") << QByteArray("QT_LOGGING_RULES")
+                                                      << QByteArray("quornel.browser.engine.debug=true")
+                                                      << "Failed to connect to the bus" << "/sound";
 }
 
 void TestProgram::quietStart()
@@ -114,9 +142,11 @@ void TestProgram::quietStart()
     QFETCH(QString, expected);
     QFETCH(QString, page);
 
-    // Started as from a menu: none of what this test process set up for the engine is inherited.
+    // Started as from a menu: none of what this test process set up for the engine is inherited, and
+    // there is no session bus (a bare X session, a kiosk).
     const QByteArrayList ours = {"QT_XCB_GL_INTEGRATION", "QTWEBENGINE_CHROMIUM_FLAGS",
-                                 "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "QT_LOGGING_RULES"};
+                                 "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "QT_LOGGING_RULES",
+                                 "DBUS_SESSION_BUS_ADDRESS"};
     QList<QPair<QByteArray, QByteArray>> saved;
     for (const QByteArray &name : ours) {
         if (qEnvironmentVariableIsSet(name.constData()))

@@ -97,6 +97,9 @@ void TForm_Main::FormCreate()
     // state marco reports in passing while it maps the window looked like a restore and unmaximised it.
     m_restoredBounds.apply();
     ui->WebBrowser->Navigate2(m_settings.startUrl);
+    // The keyboard starts in the page (F5 on an error page, a screen reader's first Tab), and the
+    // window gives it back to the page whenever it is active again after a dialog over it.
+    ui->WebBrowser->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm_Main::FormCloseQuery(QObject *, bool &CanClose)

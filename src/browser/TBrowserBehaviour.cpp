@@ -7,6 +7,7 @@
 #include "TCrashGuard.h"
 #include "TForm_SignIn.h"
 #include "TFullScreen.h"
+#include "TPageHangWatch.h"
 #include "TPrintHandler.h"
 
 TBrowserBehaviour::TBrowserBehaviour(QWebEngineView *view)
@@ -17,6 +18,7 @@ TBrowserBehaviour::TBrowserBehaviour(QWebEngineView *view)
     setObjectName(QStringLiteral("BrowserBehaviour"));
     new TBrowserKeys(view);
     new TFullScreen(view);
+    connect(new TPageHangWatch(view), &TPageHangWatch::reloadRequested, m_crashGuard, &TCrashGuard::reloadStuckPage);
     // The engine waits for the answer inside this call, so the question is asked right here.
     connect(view->page(), &QWebEnginePage::authenticationRequired, view,
             [view](const QUrl &url, QAuthenticator *authenticator) {

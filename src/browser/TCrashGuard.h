@@ -5,10 +5,12 @@
 #include <QWebEnginePage>
 
 class QWebEngineView;
+class TPageReloadedNotice;
 class TPageStoppedNotice;
 
 // When the page's renderer process dies, the page is reloaded once; a second death soon after
-// shows the "page stopped" notice instead, so a page that kills its renderer cannot loop.
+// shows the "page stopped" notice instead, so a page that kills its renderer cannot loop. A page
+// loaded again this way says so in a strip over its top (what the user had typed is gone).
 class TCrashGuard final : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,11 @@ public:
     explicit TCrashGuard(QWebEngineView *view);
 
     TPageStoppedNotice *notice() const { return m_notice; }
+    TPageReloadedNotice *reloadedNotice() const { return m_reloadedNotice; }
+
+    // Ends the page's renderer, which is stuck in the page's script, and loads the page again in a
+    // new one: the user asked for it, so it counts as no crash and brings no notice.
+    void reloadStuckPage();
 
 private:
     void renderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
@@ -28,5 +35,8 @@ private:
 
     QWebEngineView *m_view = nullptr;
     TPageStoppedNotice *m_notice = nullptr;
+    TPageReloadedNotice *m_reloadedNotice = nullptr;
     QElapsedTimer m_lastCrash;
+    bool m_reloadingAfterCrash = false;
+    bool m_endingStuckRenderer = false;
 };

@@ -13,6 +13,7 @@
 #include "TBrowserProfile.h"
 #include "TDownloadManager.h"
 #include "TForm_Popup.h"
+#include "TNetworkRetry.h"
 #include "TPageHold.h"
 #include "TWebPage.h"
 #include "BrowserLog.h"
@@ -54,6 +55,9 @@ void TEmbeddedWB::startEngine()
     // A view already on screen shows its new page at once (setPage tells the page so).
     setPage(m_page);
     m_behaviour = new TBrowserBehaviour(this);
+    // The main window's page comes back by itself when its server was out of reach.
+    if (m_ownProfile)
+        new TNetworkRetry(this);
     ApplyHostSettings(m_host, *this);
     if (!m_pendingUrl.isEmpty())
         QWebEngineView::load(std::exchange(m_pendingUrl, QUrl()));

@@ -183,5 +183,7 @@ void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, con
     // The engine's own error page logs a deprecation note of its own each time it shows.
     if (QUrl(sourceID).scheme() == QLatin1String("chrome-error"))
         return;
-    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+    // The page's console is for whoever debugs the web application, not for the terminal.
+    const char *levelName = level == ErrorMessageLevel ? "error" : level == WarningMessageLevel ? "warning" : "info";
+    qCDebug(lcPageConsole).noquote() << levelName << sourceID + u':' + QString::number(lineNumber) << message;
 }

@@ -1,0 +1,49 @@
+#include "TPageReloadedNotice.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+TPageReloadedNotice::TPageReloadedNotice(QWidget *page)
+    : QFrame(page)
+    , m_close(new QPushButton(QStringLiteral("关闭"), this))
+{
+    setObjectName(QStringLiteral("PageReloadedNotice"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::ToolTipBase);
+    m_close->setObjectName(QStringLiteral("Button_Close"));
+
+    auto *text = new QLabel(QStringLiteral("此页面已停止运行，已重新加载。"), this);
+    text->setObjectName(QStringLiteral("Label_Reloaded"));
+    text->setForegroundRole(QPalette::ToolTipText);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->addWidget(text, 1);
+    layout->addWidget(m_close);
+
+    connect(m_close, &QPushButton::clicked, this, &QWidget::hide);
+    page->installEventFilter(this);
+    hide();
+}
+
+void TPageReloadedNotice::showOverPage()
+{
+    place();
+    show();
+    raise();
+}
+
+void TPageReloadedNotice::place()
+{
+    setGeometry(0, 0, parentWidget()->width(), sizeHint().height());
+}
+
+bool TPageReloadedNotice::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QFrame::eventFilter(watched, event);
+}

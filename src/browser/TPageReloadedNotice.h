@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QFrame>
+
+class QPushButton;
+
+// A strip along the top of a page that was loaded again after its renderer died: says so, so that
+// the user knows why what they had typed is gone. It goes with the next load, or when closed.
+class TPageReloadedNotice final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TPageReloadedNotice)
+
+public:
+    explicit TPageReloadedNotice(QWidget *page);
+
+    void showOverPage();
+
+    QPushButton *Button_Close() const { return m_close; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    QPushButton *m_close = nullptr;
+};
