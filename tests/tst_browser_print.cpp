@@ -25,7 +25,9 @@
 #include "TForm_Popup.h"
 #include "TForm_PrintPreview.h"
 #include "TPrintHandler.h"
+#include "TRzBitBtn.h"
 #include "TestMain.h"
+#include "Unit_MessageBox.h"
 
 namespace {
 
@@ -151,6 +153,7 @@ private Q_SLOTS:
     void closePopupUnderPreview_data();
     void closePopupUnderPreview();
     void printLoopAfterClose();
+    void exitWhileLaidOut();
     void printToFile_data();
     void printToFile();
     void printOnPrinter();
@@ -180,6 +183,10 @@ void TestBrowserPrint::initTestCase()
     m_server.route("/print", "<!doctype html><title>print</title><body>" + pages
                                  + "<button style='position:fixed;inset:0;width:100%;height:100%;opacity:0'"
                                    " onclick='print()'>print</button></body>");
+    QByteArray many;
+    for (int i = 1; i <= 120; ++i)
+        many += "<div style='break-after:page'><h1>Page " + QByteArray::number(i) + "</h1><p>" + QByteArray(400, 'x') + "</p></div>";
+    m_server.route("/print-long", "<!doctype html><title>long</title><body>" + many + "</body>");
     m_server.route("/print-view-opener",
                    "<!doctype html><title>opener</title><a style='position:fixed;inset:0;width:100%;height:100%'"
                    " href='/print-view' target='_blank'>report</a>");
@@ -216,11 +223,12 @@ void TestBrowserPrint::closePopupUnderPreview()
     QVERIFY(form);
     PreviewWatch previews;
     QPointer<TForm_Popup> popup;
+    bool found = false;
     WindowDriver driver;
-    driver.answer(isPreview, {[&](QWidget *) {
-                      popup = popups().value(0);
-                      if (!popup)
-                          return;
+    driver.answer([](QWidget *w) { return isPreview(w) && qobject_cast<TForm_Popup *>(w->parentWidget()); },
+                  {[&](QWidget *w) {
+                      popup = static_cast<TForm_Popup *>(w->parentWidget());
+                      found = true;
                       if (how == QLatin1String("caption")) {
                           if (const QWidget *close = popup->findChild<QWidget *>(QStringLiteral("SkinButton_Close")))
                               DesktopTools::click(BrowserFixture::centreOf(close));
@@ -230,7 +238,7 @@ void TestBrowserPrint::closePopupUnderPreview()
                   }});
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
     QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 20000);
-    QVERIFY(popup);
+    QVERIFY(found);
     QTRY_VERIFY_WITH_TIMEOUT(!popup, 15000);
     QTRY_VERIFY(!previews.up());
     QVERIFY(form->isVisible());
@@ -264,6 +272,28 @@ void TestBrowserPrint::printLoopAfterClose()
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
     QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 2, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!printHandler(form->WebBrowser())->isMakingPdf(), 15000);
+}
+
+// The user confirms the exit while the engine still lays out a long page for the preview: the
+// program ends its windows without the engine losing the page under it.
+void TestBrowserPrint::exitWhileLaidOut()
+{
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print-long")));
+    QVERIFY(form);
+    TPrintHandler *handler = printHandler(form->WebBrowser());
+    WindowDriver question;
+    question.answer(
+        [](QWidget *w) { return w == static_cast<QWidget *>(Form_MessageBox); },
+        {[](QWidget *) {
+            QTest::qWaitFor([] { return QApplication::focusWidget() == static_cast<QWidget *>(Form_MessageBox->RzBitBtn_Cancel()); }, 5000);
+            DesktopTools::key(QStringLiteral("shift+Return"));
+        }});
+    DesktopTools::key(QStringLiteral("ctrl+p"));
+    QTRY_VERIFY_WITH_TIMEOUT(handler->isMakingPdf(), 15000);
+    DesktopTools::wmClose(form.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 30000);
+    QCOMPARE(question.answered(), 1);
+    form.reset();
 }
 
 TForm_PrintPreview *TestBrowserPrint::openPreview(const QString &how, TForm_Main *form)

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QString>
@@ -28,7 +27,7 @@ QString writeFile(const QByteArray &pdf, const QString &fileName)
 }
 
 // For systems that take no PDF: each page as a picture at the printer's own resolution.
-QString drawPages(const QByteArray &pdf, QPrinter *printer)
+[[maybe_unused]] QString drawPages(const QByteArray &pdf, QPrinter *printer)
 {
     QTemporaryFile file;
     if (!file.open() || file.write(pdf) != pdf.size() || !file.flush())

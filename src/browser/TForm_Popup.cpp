@@ -57,10 +57,10 @@ void TForm_Popup::closeEvent(QCloseEvent *event)
     TPrintHandler *print = behaviour ? behaviour->printHandler() : nullptr;
     if (print && print->isMakingPdf()) {
         event->ignore();
+        connect(print, &TPrintHandler::pdfMade, this, &QObject::deleteLater, Qt::SingleShotConnection);
         if (print->preview())
             print->preview()->reject();
         hide();
-        connect(print, &TPrintHandler::pdfMade, this, &QObject::deleteLater, Qt::SingleShotConnection);
         return;
     }
     QWidget::closeEvent(event);

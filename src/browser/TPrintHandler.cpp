@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QChildEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPrinter>
 #include <QWebEngineView>
 
@@ -11,6 +13,13 @@
 #include "TBrowserKeys.h"
 #include "TForm_PrintPreview.h"
 #include "TPageHold.h"
+
+namespace {
+
+// Longer than the engine takes for a long page; a wait that ends unanswered lets the window go.
+constexpr int EngineWaitMs = 10000;
+
+} // namespace
 
 TPrintHandler::TPrintHandler(QWebEngineView *view)
     : QObject(view)
@@ -33,6 +42,10 @@ bool TPrintHandler::eventFilter(QObject *watched, QEvent *event)
             if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
                 child->installEventFilter(this);
         break;
+    case QEvent::Hide:
+        if (watched == m_view->window())
+            waitForEngine(static_cast<QWidget *>(watched));
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
@@ -42,6 +55,19 @@ bool TPrintHandler::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TPrintHandler::waitForEngine(QWidget *window)
+{
+    // A window destroyed is a plain QWidget by the time it hides: no events may run for it then.
+    if (!m_making || window->metaObject() == &QWidget::staticMetaObject)
+        return;
+    // The engine stops the whole program when it loses a page it is laying out for printing. The
+    // window has gone from the screen; its page stays until the engine is done, a moment at most.
+    QEventLoop loop;
+    connect(this, &TPrintHandler::pdfMade, &loop, &QEventLoop::quit);
+    QTimer::singleShot(EngineWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TPrintHandler::pageAskedToPrint()
@@ -63,6 +89,8 @@ void TPrintHandler::showPreview()
         m_preview->activateWindow();
         return;
     }
+    // Its page must outlive the engine's work on it when the window closes (see waitForEngine).
+    m_view->window()->installEventFilter(this);
     auto *preview = new TForm_PrintPreview(m_view->window());
     m_preview = preview;
     preview->setAttribute(Qt::WA_DeleteOnClose);

@@ -48,6 +48,7 @@ private:
     void makePdf(const QPageLayout &layout, const QPageRanges &ranges, const PdfReady &ready);
     void print();
     void previewClosed();
+    void waitForEngine(QWidget *window);
 
     QWebEngineView *m_view = nullptr;
     QPointer<TForm_PrintPreview> m_preview;
