@@ -2,10 +2,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QPushButton>
@@ -13,24 +9,21 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 #include <QWebEngineDownloadRequest>
 
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
-#include "TBrowserBehaviour.h"
 #include "TBrowserProfile.h"
 #include "TDownloadManager.h"
 #include "TEmbeddedWB.h"
 #include "TForm_Downloads.h"
-#include "TPrintHandler.h"
 #include "TestMain.h"
 
 #include <unistd.h>
 
-// Files out of the page: downloads go through the save dialog into the download folder, and
-// printing goes through the preview and the print dialog.
+// Files out of the page: downloads go through the save dialog into the download folder
+// (printing: tst_browser_print).
 class TestBrowserFiles final : public QObject
 {
     Q_OBJECT
@@ -39,8 +32,6 @@ private Q_SLOTS:
     void initTestCase();
     void download_data();
     void download();
-    void print_data();
-    void print();
 
 private:
     LoopbackServer m_server;
@@ -78,9 +69,6 @@ void TestBrowserFiles::initTestCase()
     offer("chinese255", QString(83, QChar(0x8bbe)) + QStringLiteral("x.bin"), B::Answer);
     offer("chinese300", QString(100, QChar(0x8bbe)) + QStringLiteral(".bin"), B::Answer);
 
-    m_server.route("/print", "<!doctype html><title>print</title><h1>打印测试 Print test</h1>"
-                             "<button style='position:fixed;inset:0;width:100%;height:100%;opacity:0.5'"
-                             " onclick='window.print()'>print</button>");
 }
 
 void TestBrowserFiles::download_data()
@@ -202,59 +190,6 @@ void TestBrowserFiles::download()
     }
     // Saved, not opened: the page in the main window is still the one that offered it.
     QCOMPARE(form->WebBrowser()->url(), m_server.url(QStringLiteral("/get-") + QString::fromLatin1(id)));
-}
-
-void TestBrowserFiles::print_data()
-{
-    QTest::addColumn<QString>("how");
-
-    QTest::newRow("window.print()") << "click";
-    QTest::newRow("Ctrl+P") << "ctrl+p";
-}
-
-void TestBrowserFiles::print()
-{
-    QFETCH(QString, how);
-
-    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print")));
-    QVERIFY(form);
-    QTemporaryDir out;
-    const QString pdf = out.filePath(QStringLiteral("page.pdf"));
-
-    int previewPages = 0;
-    bool printDialogSeen = false;
-    WindowDriver printDialog;
-    m_driver.answer(WindowDriver::ofType<QPrintPreviewDialog>(), {[&](QWidget *w) {
-                        auto *preview = static_cast<QPrintPreviewDialog *>(w);
-                        auto *pages = preview->findChild<QPrintPreviewWidget *>();
-                        QTRY_VERIFY(pages && pages->pageCount() > 0);
-                        previewPages = pages->pageCount();
-                        // The user's choice in the print dialog: print to a PDF file.
-                        preview->printer()->setOutputFileName(pdf);
-                        printDialog.answer(WindowDriver::ofType<QPrintDialog>(), {[&](QWidget *) {
-                                               printDialogSeen = true;
-                                               DesktopTools::key(QStringLiteral("Return"));
-                                           }});
-                        // The preview's Print button, in whatever language Qt's texts are.
-                        const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
-                        for (QToolButton *b : preview->findChildren<QToolButton *>())
-                            if (b->defaultAction() && b->defaultAction()->text() == print)
-                                DesktopTools::click(BrowserFixture::centreOf(b));
-                    }});
-    if (how == QLatin1String("click"))
-        DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
-    else
-        DesktopTools::key(how);
-
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && QFileInfo(pdf).size() > 1000, 20000);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY(printDialogSeen);
-    QVERIFY(previewPages >= 1);
-    QFile file(pdf);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QVERIFY(bytes.startsWith("%PDF-"));
-    QVERIFY(bytes.contains("/Type /Page") || bytes.contains("/Type/Page"));
 }
 
 QUORNEL_TEST_MAIN(TestBrowserFiles)

@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QPrintPreviewDialog>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -335,7 +334,7 @@ void TestHostilePages::closeReachesTheQuestion_data()
     QTest::newRow("prompt loop") << QByteArray("/loop/prompt") << "TScriptDialog" << "start()";
     QTest::newRow("save dialog") << QByteArray("/save") << "QFileDialog" << "start()";
     QTest::newRow("sign-in") << QByteArray("/signin") << "TForm_SignIn" << "start()";
-    QTest::newRow("print preview") << QByteArray("/plain") << "QPrintPreviewDialog" << "ctrl+p";
+    QTest::newRow("print preview") << QByteArray("/plain") << "TForm_PrintPreview" << "ctrl+p";
     QTest::newRow("popup") << QByteArray("/opener") << "TForm_Popup" << "click";
 }
 

@@ -2,11 +2,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QPushButton>
 #include <QToolButton>
 #include <memory>
 
@@ -20,6 +19,7 @@
 #include "TEmbeddedWB.h"
 #include "TForm_Downloads.h"
 #include "TForm_Popup.h"
+#include "TForm_PrintPreview.h"
 #include "TForm_SignIn.h"
 #include "TScriptDialog.h"
 #include "TSkinCaption.h"
@@ -164,7 +164,7 @@ void TestWindowNames::nameIsTheDrawnCaption_data()
     QTest::newRow("save as") << "save" << QStringLiteral("另存为");
     QTest::newRow("downloads window") << "downloads" << QStringLiteral("下载");
     QTest::newRow("page's file chooser") << "choose" << QString();
-    QTest::newRow("print preview") << "preview" << QString();
+    QTest::newRow("print preview") << "preview" << AppTitle;
     QTest::newRow("print dialog") << "print" << QString();
     QTest::newRow("dialog captioned by the host's rule")
         << "rule" << QStringLiteral("来自 ") + AppTitle + QStringLiteral(" 的消息");
@@ -230,8 +230,8 @@ void TestWindowNames::nameIsTheDrawnCaption()
     } else if (window == QLatin1String("preview") || window == QLatin1String("print")) {
         openPage("/print");
         auto previewReady = [](QWidget *w) {
-            auto *pages = w->findChild<QPrintPreviewWidget *>();
-            return QTest::qWaitFor([pages] { return pages && pages->pageCount() > 0; }, 15000);
+            QPointer<TForm_PrintPreview> preview = qobject_cast<TForm_PrintPreview *>(w);
+            return QTest::qWaitFor([preview] { return preview && preview->pagesShown() > 0; }, 15000);
         };
         QList<WindowDriver::Action> steps;
         if (window == QLatin1String("preview")) {
@@ -243,11 +243,8 @@ void TestWindowNames::nameIsTheDrawnCaption()
             // The print dialog opens over the preview from its Print button; then the preview closes.
             steps = {[&](QWidget *w) {
                          previewReady(w);
-                         // The Print button, in whatever language Qt's texts are ("Page setup" holds the word too).
-                         const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
-                         for (QToolButton *b : w->findChildren<QToolButton *>())
-                             if (b->defaultAction() && b->defaultAction()->text() == printText)
-                                 DesktopTools::click(BrowserFixture::centreOf(b));
+                         if (auto *b = w->findChild<QPushButton *>(QStringLiteral("Button_Print")))
+                             DesktopTools::click(BrowserFixture::centreOf(b));
                      },
                      recordAndEscape,
                      [](QWidget *) { DesktopTools::key(QStringLiteral("Escape")); }};
@@ -255,7 +252,7 @@ void TestWindowNames::nameIsTheDrawnCaption()
         const bool print = window == QLatin1String("print");
         m_driver.answer(
             [print](QWidget *w) {
-                return qobject_cast<QPrintPreviewDialog *>(w) || (print && qobject_cast<QPrintDialog *>(w));
+                return qobject_cast<TForm_PrintPreview *>(w) || (print && qobject_cast<QPrintDialog *>(w));
             },
             steps);
         DesktopTools::key(QStringLiteral("ctrl+p"));

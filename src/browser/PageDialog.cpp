@@ -5,6 +5,9 @@
 #include <QEventLoop>
 #include <QPointer>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 // A page can wait on more than one dialog (a save question and an alert): it stays disabled
@@ -56,4 +59,27 @@ int RunPageDialog(QDialog *dialog, QWidget *page)
     if (waiting)
         releasePage(waiting);
     return answered ? answered->result() : int(QDialog::Rejected);
+}
+
+void OpenPageDialog(QDialog *dialog, QWidget *page)
+{
+    if (page) {
+        holdPage(page);
+        // Released once: a dialog that finishes is often deleted right after.
+        auto released = std::make_shared<bool>(false);
+        QPointer<QWidget> waiting(page);
+        auto done = [released, waiting] {
+            if (std::exchange(*released, true))
+                return;
+            if (waiting)
+                releasePage(waiting);
+        };
+        QObject::connect(dialog, &QDialog::finished, page, done);
+        QObject::connect(dialog, &QObject::destroyed, page, done);
+    }
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setProperty(PageModalProperty, true);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }

@@ -10,5 +10,10 @@ class QWidget;
 // away unanswered (closed with the program, or deleted).
 int RunPageDialog(QDialog *dialog, QWidget *page);
 
+// The same without waiting: shows `dialog` and returns; `page` takes no input until the dialog
+// is finished or gone. For questions the caller follows through the dialog's own signals, so that
+// nothing waits in a nested loop while the window holding it can close.
+void OpenPageDialog(QDialog *dialog, QWidget *page);
+
 // Set on a dialog that RunPageDialog shows.
 inline constexpr char PageModalProperty[] = "quornelPageModal";

@@ -1,13 +1,16 @@
 #include "TForm_Popup.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "TBrowserBehaviour.h"
 #include "TBrowserProfile.h"
 #include "TEmbeddedWB.h"
 #include "TOpenerCentring.h"
+#include "TPrintHandler.h"
 #include "TWebPage.h"
 
 TForm_Popup::TForm_Popup(TBrowserProfile *profile, QWidget *parent)
@@ -47,6 +50,23 @@ TEmbeddedWB *TForm_Popup::open(TBrowserProfile *profile, QWebEnginePage::WebWind
     popup->show();
     popup->m_browser->setFocus();
     return popup->m_browser;
+}
+
+void TForm_Popup::closeEvent(QCloseEvent *event)
+{
+    // The engine stops the whole program when it loses a page it is laying out for printing (a
+    // report that prints itself, closed at once): the window goes now, the page once that is done.
+    TBrowserBehaviour *behaviour = m_browser->behaviour();
+    TPrintHandler *print = behaviour ? behaviour->printHandler() : nullptr;
+    if (print && print->isMakingPdf()) {
+        event->ignore();
+        connect(print, &TPrintHandler::pdfMade, this, &QObject::deleteLater, Qt::SingleShotConnection);
+        if (print->preview())
+            print->preview()->reject();
+        hide();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TForm_Popup::geometryChangeRequested(const QRect &geometry)

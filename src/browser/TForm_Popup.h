@@ -24,6 +24,9 @@ public:
 
     TEmbeddedWB *WebBrowser() const { return m_browser; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void geometryChangeRequested(const QRect &geometry);
 

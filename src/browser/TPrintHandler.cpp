@@ -1,48 +1,182 @@
 #include "TPrintHandler.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QEventLoop>
-#include <QPrintPreviewDialog>
+#include <QTimer>
 #include <QPrinter>
-#include <QScopedValueRollback>
 #include <QWebEngineView>
 
+#include "BrowserLog.h"
 #include "PageDialog.h"
+#include "PdfPrinting.h"
 #include "TBrowserKeys.h"
+#include "TForm_PrintPreview.h"
 #include "TPageHold.h"
+
+namespace {
+
+// Longer than the engine takes for a long page; a wait that ends unanswered lets the window go.
+constexpr int EngineWaitMs = 10000;
+
+} // namespace
 
 TPrintHandler::TPrintHandler(QWebEngineView *view)
     : QObject(view)
     , m_view(view)
 {
-    connect(view->page(), &QWebEnginePage::printRequested, this, &TPrintHandler::showPreview);
+    connect(view->page(), &QWebEnginePage::printRequested, this, &TPrintHandler::pageAskedToPrint);
     connect(TBrowserKeys::addKeyAction(view, {QKeySequence(QKeySequence::Print)}), &QAction::triggered, this,
             &TPrintHandler::showPreview);
+    // The engine puts the page in a child widget created later; the user's clicks and keys reach that.
+    view->installEventFilter(this);
+    for (QWidget *child : view->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+bool TPrintHandler::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == m_view)
+            if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+                child->installEventFilter(this);
+        break;
+    case QEvent::Hide:
+        if (watched == m_view->window())
+            waitForEngine(static_cast<QWidget *>(watched));
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        m_pageMayNotAsk = false;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TPrintHandler::waitForEngine(QWidget *window)
+{
+    // A window destroyed is a plain QWidget by the time it hides: no events may run for it then.
+    if (!m_making || window->metaObject() == &QWidget::staticMetaObject)
+        return;
+    // The engine stops the whole program when it loses a page it is laying out for printing. The
+    // window has gone from the screen; its page stays until the engine is done, a moment at most.
+    QEventLoop loop;
+    connect(this, &TPrintHandler::pdfMade, &loop, &QEventLoop::quit);
+    QTimer::singleShot(EngineWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TPrintHandler::pageAskedToPrint()
+{
+    if (m_pageMayNotAsk) {
+        qCDebug(lcBrowser) << "print() refused: the user closed the preview and has not used the page since"
+                           << m_view->url().toDisplayString();
+        return;
+    }
+    showPreview();
 }
 
 void TPrintHandler::showPreview()
 {
-    // The preview and the engine's printing both run nested loops: one print at a time.
-    if (m_busy || TPageHold::active())
+    if (TPageHold::active())
         return;
-    QScopedValueRollback busy(m_busy, true);
-
-    QPrinter printer(QPrinter::HighResolution);
-    auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, m_view->window());
-    dialog->setObjectName(QStringLiteral("PrintPreview"));
-    connect(dialog.get(), &QPrintPreviewDialog::paintRequested, this, &TPrintHandler::printDocument);
-    RunPageDialog(dialog.get(), m_view);
+    if (m_preview) {
+        m_preview->raise();
+        m_preview->activateWindow();
+        return;
+    }
+    // Its page must outlive the engine's work on it when the window closes (see waitForEngine).
+    m_view->window()->installEventFilter(this);
+    auto *preview = new TForm_PrintPreview(m_view->window());
+    m_preview = preview;
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->printer()->setDocName(m_view->title().isEmpty() ? m_view->url().toDisplayString() : m_view->title());
+    connect(preview, &TForm_PrintPreview::layoutChanged, this, &TPrintHandler::layOut);
+    connect(preview, &TForm_PrintPreview::printAccepted, this, &TPrintHandler::print);
+    connect(preview, &QDialog::finished, this, &TPrintHandler::previewClosed);
+    OpenPageDialog(preview, m_view);
+    layOut();
 }
 
-bool TPrintHandler::printDocument(QPrinter *printer)
+void TPrintHandler::previewClosed()
 {
-    bool ok = false;
-    QEventLoop loop;
-    connect(m_view, &QWebEngineView::printFinished, &loop, [&ok, &loop](bool success) {
-        ok = success;
-        loop.quit();
+    m_pageMayNotAsk = true;
+    m_layoutWaiting = false;
+}
+
+void TPrintHandler::layOut()
+{
+    if (!m_preview)
+        return;
+    m_preview->showComing();
+    if (m_making) {
+        m_layoutWaiting = true;
+        return;
+    }
+    const quint64 run = ++m_layoutRun;
+    const QPageLayout layout = m_preview->printer()->pageLayout();
+    makePdf(layout, {}, [this, run, layout](const QByteArray &pdf) {
+        if (!m_preview || run != m_layoutRun)
+            return;
+        if (pdf.isEmpty())
+            m_preview->showFailure(QStringLiteral("无法生成打印预览。"));
+        else
+            m_preview->showDocument(pdf, layout);
     });
-    m_view->print(printer);
-    loop.exec();
-    return ok;
+}
+
+void TPrintHandler::makePdf(const QPageLayout &layout, const QPageRanges &ranges, const PdfReady &ready)
+{
+    m_making = true;
+    QPointer<TPrintHandler> self(this);
+    // The engine calls back with nothing when the page goes first; by then this may be gone too.
+    m_view->page()->printToPdf(
+        [self, ready](const QByteArray &pdf) {
+            if (!self)
+                return;
+            self->m_making = false;
+            Q_EMIT self->pdfMade();
+            ready(pdf);
+            if (self && self->m_layoutWaiting) {
+                self->m_layoutWaiting = false;
+                self->layOut();
+            }
+        },
+        layout, ranges);
+}
+
+void TPrintHandler::print()
+{
+    if (!m_preview)
+        return;
+    QPrinter *printer = m_preview->printer();
+    m_preview->showSending();
+    QPointer<TForm_PrintPreview> preview(m_preview);
+    auto send = [preview, printer](const QByteArray &pdf) {
+        if (!preview)
+            return;
+        if (pdf.isEmpty()) {
+            preview->showFailure(QStringLiteral("无法生成打印内容。"));
+            return;
+        }
+        PrintPdf(pdf, printer, preview, [preview](const QString &error) {
+            if (!preview)
+                return;
+            if (error.isEmpty())
+                preview->accept();
+            else
+                preview->showFailure(error);
+        });
+    };
+    const QPageLayout layout = printer->pageLayout();
+    const QPageRanges ranges = printer->printRange() == QPrinter::PageRange ? printer->pageRanges() : QPageRanges();
+    // The pages shown are the pages printed, unless the print dialog asked for others.
+    if (ranges.isEmpty() && layout.isEquivalentTo(m_preview->documentLayout()))
+        send(m_preview->pdf());
+    else
+        makePdf(layout, ranges, send);
 }

@@ -1,0 +1,150 @@
+#include "PdfPrinting.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QString>
+#include <QTemporaryFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "BrowserLog.h"
+
+#ifdef QUORNEL_CUPS
+#include <cups/cups.h>
+#endif
+
+namespace {
+
+QString writeFile(const QByteArray &pdf, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+        return QStringLiteral("无法写入文件 %1：%2").arg(fileName, file.errorString());
+    return QString();
+}
+
+// For systems that take no PDF: each page as a picture at the printer's own resolution.
+[[maybe_unused]] QString drawPages(const QByteArray &pdf, QPrinter *printer)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush())
+        return QStringLiteral("无法准备打印：%1").arg(file.errorString());
+    QPdfDocument document;
+    if (document.load(file.fileName()) != QPdfDocument::Error::None || document.pageCount() == 0)
+        return QStringLiteral("无法准备打印。");
+    printer->setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(printer))
+        return QStringLiteral("无法开始打印。");
+    const qreal dotsPerPoint = printer->resolution() / 72.0;
+    for (int i = 0; i < document.pageCount(); ++i) {
+        if (i > 0 && !printer->newPage())
+            return QStringLiteral("打印中断。");
+        const QSizeF points = document.pagePointSize(i);
+        const QImage image = document.render(i, (points * dotsPerPoint).toSize());
+        painter.drawImage(QRectF(QPointF(0, 0), points * dotsPerPoint), image);
+    }
+    return painter.end() ? QString() : QStringLiteral("打印失败。");
+}
+
+#ifdef QUORNEL_CUPS
+struct CupsJob
+{
+    QByteArray printer;
+    QByteArray instance;
+    QByteArray title;
+    QByteArray pdf;
+    QList<QPair<QByteArray, QByteArray>> options;
+};
+
+CupsJob cupsJobFor(const QByteArray &pdf, const QPrinter *printer)
+{
+    CupsJob job;
+    const QStringList name = printer->printerName().split(u'/');
+    job.printer = name.value(0).toUtf8();
+    job.instance = name.value(1).toUtf8();
+    job.title = printer->docName().toUtf8();
+    job.pdf = pdf;
+    auto add = [&job](const char *name, const QByteArray &value) { job.options.append({QByteArray(name), value}); };
+    add("copies", QByteArray::number(printer->copyCount()));
+    if (printer->copyCount() > 1)
+        add("collate", printer->collateCopies() ? "true" : "false");
+    const bool landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
+    switch (printer->duplex()) {
+    case QPrinter::DuplexNone:
+        add("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        add("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        add("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        add("sides", "two-sided-short-edge");
+        break;
+    }
+    if (printer->colorMode() == QPrinter::GrayScale)
+        add("print-color-mode", "monochrome");
+    // The pages are laid out for this paper already; the printer takes it from the tray.
+    const QString media = printer->pageLayout().pageSize().key();
+    if (!media.isEmpty())
+        add("media", media.toUtf8());
+    return job;
+}
+
+// Runs on a worker thread: a slow or absent print server never holds up the window.
+QString sendToCups(const CupsJob &job)
+{
+    cups_option_t *options = nullptr;
+    int count = 0;
+    // The user's saved defaults for the queue first (lpoptions); what was chosen now wins.
+    if (cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, job.printer.constData(),
+                                             job.instance.isEmpty() ? nullptr : job.instance.constData())) {
+        for (int i = 0; i < dest->num_options; ++i)
+            count = cupsAddOption(dest->options[i].name, dest->options[i].value, count, &options);
+        cupsFreeDests(1, dest);
+    }
+    for (const auto &[name, value] : job.options)
+        count = cupsAddOption(name.constData(), value.constData(), count, &options);
+
+    QString error;
+    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, job.printer.constData(), job.title.constData(), count, options);
+    if (id <= 0) {
+        error = QString::fromUtf8(cupsLastErrorString());
+    } else if (cupsStartDocument(CUPS_HTTP_DEFAULT, job.printer.constData(), id, job.title.constData(),
+                                 CUPS_FORMAT_PDF, 1)
+                   != HTTP_STATUS_CONTINUE
+               || cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.pdf.constData(), size_t(job.pdf.size()))
+                      != HTTP_STATUS_CONTINUE
+               || cupsFinishDocument(CUPS_HTTP_DEFAULT, job.printer.constData()) != IPP_STATUS_OK) {
+        error = QString::fromUtf8(cupsLastErrorString());
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, job.printer.constData(), id, 0);
+    }
+    cupsFreeOptions(count, options);
+    if (!error.isEmpty())
+        return QStringLiteral("打印机 %1 未接受打印任务：%2").arg(QString::fromUtf8(job.printer), error);
+    qCDebug(lcBrowser) << "print job" << id << "sent to" << job.printer << job.pdf.size() << "bytes";
+    return QString();
+}
+#endif
+
+} // namespace
+
+void PrintPdf(const QByteArray &pdf, QPrinter *printer, QObject *context,
+              const std::function<void(const QString &error)> &done)
+{
+    if (printer->outputFormat() == QPrinter::PdfFormat) {
+        done(writeFile(pdf, printer->outputFileName()));
+        return;
+    }
+#ifdef QUORNEL_CUPS
+    QtConcurrent::run(sendToCups, cupsJobFor(pdf, printer)).then(context, done);
+#else
+    Q_UNUSED(context);
+    done(drawPages(pdf, printer));
+#endif
+}

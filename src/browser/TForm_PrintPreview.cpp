@@ -1,0 +1,238 @@
+#include "TForm_PrintPreview.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPdfDocument>
+#include <QPdfPageRenderer>
+#include <QPdfView>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "PageDialog.h"
+
+namespace {
+
+// The paper sizes offered at once; another one the printer or the page setup brings is added.
+const QPageSize::PageSizeId OfferedPaper[] = {QPageSize::A4, QPageSize::A3, QPageSize::A5, QPageSize::B5,
+                                              QPageSize::Letter, QPageSize::Legal};
+
+// A browser's own default margins; the page setup changes them.
+constexpr qreal DefaultMarginMillimetres = 10;
+
+} // namespace
+
+TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
+    : QDialog(parent)
+    , m_printer(QPrinter::HighResolution)
+    , m_document(new QPdfDocument(this))
+    , m_pages(new QPdfView(this))
+    , m_coming(new QLabel(QStringLiteral("正在生成打印预览…"), this))
+    , m_status(new QLabel(this))
+    , m_paper(new QComboBox(this))
+    , m_orientation(new QComboBox(this))
+    , m_setup(new QPushButton(QStringLiteral("页面设置…"), this))
+    , m_print(new QPushButton(QStringLiteral("打印…"), this))
+    , m_close(new QPushButton(QStringLiteral("关闭"), this))
+{
+    setObjectName(QStringLiteral("PrintPreview"));
+    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowIcon(QApplication::windowIcon());
+    m_pages->setObjectName(QStringLiteral("View_Pages"));
+    m_coming->setObjectName(QStringLiteral("Label_Coming"));
+    m_status->setObjectName(QStringLiteral("Label_Status"));
+    m_paper->setObjectName(QStringLiteral("ComboBox_Paper"));
+    m_orientation->setObjectName(QStringLiteral("ComboBox_Orientation"));
+    m_setup->setObjectName(QStringLiteral("Button_PageSetup"));
+    m_print->setObjectName(QStringLiteral("Button_Print"));
+    m_close->setObjectName(QStringLiteral("Button_Close"));
+    m_paper->setAccessibleName(QStringLiteral("纸张"));
+    m_orientation->setAccessibleName(QStringLiteral("方向"));
+
+    m_printer.setDocName(QApplication::applicationDisplayName());
+    QPageLayout layout = m_printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    layout.setMargins(QMarginsF(DefaultMarginMillimetres, DefaultMarginMillimetres, DefaultMarginMillimetres,
+                                DefaultMarginMillimetres));
+    m_printer.setPageLayout(layout);
+
+    for (QPageSize::PageSizeId id : OfferedPaper)
+        m_paper->addItem(QPageSize::name(id), QVariant::fromValue(QPageSize(id)));
+    m_orientation->addItem(QStringLiteral("纵向"), int(QPageLayout::Portrait));
+    m_orientation->addItem(QStringLiteral("横向"), int(QPageLayout::Landscape));
+    showLayoutInControls();
+
+    m_pages->setDocument(m_document);
+    m_pages->setPageMode(QPdfView::PageMode::MultiPage);
+    m_pages->setZoomMode(QPdfView::ZoomMode::FitInView);
+    m_pages->setPageSpacing(12);
+    m_coming->setAlignment(Qt::AlignCenter);
+    QFont comingFont = m_coming->font();
+    comingFont.setPointSizeF(comingFont.pointSizeF() * 1.5);
+    m_coming->setFont(comingFont);
+
+    // The view draws a page once its renderer has it; that is when the user sees the page.
+    if (auto *renderer = m_pages->findChild<QPdfPageRenderer *>()) {
+        connect(renderer, &QPdfPageRenderer::pageRendered, this, [this](int page) {
+            if (m_stack->currentWidget() != m_pages)
+                return;
+            ++m_pagesShown;
+            Q_EMIT pageShown(page);
+        });
+    }
+    connect(m_document, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
+        if (status == QPdfDocument::Status::Ready) {
+            m_status->setText(QStringLiteral("共 %1 页").arg(m_document->pageCount()));
+            m_stack->setCurrentWidget(m_pages);
+            setBusy(false);
+        } else if (status == QPdfDocument::Status::Error) {
+            showFailure(QStringLiteral("无法显示打印预览。"));
+        }
+    });
+
+    connect(m_paper, &QComboBox::activated, this, &TForm_PrintPreview::paperChosen);
+    connect(m_orientation, &QComboBox::activated, this, &TForm_PrintPreview::orientationChosen);
+    connect(m_setup, &QPushButton::clicked, this, &TForm_PrintPreview::openPageSetup);
+    connect(m_print, &QPushButton::clicked, this, &TForm_PrintPreview::openPrintDialog);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    m_print->setDefault(true);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("纸张："), this));
+    bar->addWidget(m_paper);
+    bar->addWidget(m_orientation);
+    bar->addWidget(m_setup);
+    bar->addSpacing(12);
+    bar->addWidget(m_status, 1);
+    bar->addWidget(m_print);
+    bar->addWidget(m_close);
+    m_stack = new QStackedLayout;
+    m_stack->addWidget(m_coming);
+    m_stack->addWidget(m_pages);
+    auto *layoutBox = new QVBoxLayout(this);
+    layoutBox->addLayout(bar);
+    layoutBox->addLayout(m_stack, 1);
+
+    QSize size(900, 1000);
+    if (const QScreen *s = parent ? parent->screen() : QApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size() * 9 / 10);
+    resize(size);
+    showComing();
+}
+
+int TForm_PrintPreview::pageCount() const
+{
+    return m_document->status() == QPdfDocument::Status::Ready ? m_document->pageCount() : 0;
+}
+
+void TForm_PrintPreview::showComing()
+{
+    setBusy(true);
+    m_status->setText(QStringLiteral("正在生成打印预览…"));
+    // The first time nothing is there yet; later the old pages stay until the new ones are in.
+    if (m_pdf.isEmpty())
+        m_stack->setCurrentWidget(m_coming);
+}
+
+void TForm_PrintPreview::showDocument(const QByteArray &pdf, const QPageLayout &layout)
+{
+    m_documentLayout = layout;
+    m_pagesShown = 0;
+    m_document->close();
+    m_buffer.close();
+    m_pdf = pdf;
+    m_buffer.setData(m_pdf);
+    m_buffer.open(QIODevice::ReadOnly);
+    m_document->load(&m_buffer);
+}
+
+void TForm_PrintPreview::showFailure(const QString &text)
+{
+    setBusy(false);
+    m_print->setEnabled(!m_pdf.isEmpty());
+    m_status->setText(text);
+    if (m_pdf.isEmpty()) {
+        m_coming->setText(text);
+        m_stack->setCurrentWidget(m_coming);
+    }
+}
+
+void TForm_PrintPreview::showSending()
+{
+    setBusy(true);
+    m_status->setText(QStringLiteral("正在发送到打印机…"));
+}
+
+void TForm_PrintPreview::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_print->setEnabled(!busy);
+    m_paper->setEnabled(!busy);
+    m_orientation->setEnabled(!busy);
+    m_setup->setEnabled(!busy);
+}
+
+void TForm_PrintPreview::showLayoutInControls()
+{
+    const QPageLayout layout = m_printer.pageLayout();
+    int paper = -1;
+    for (int i = 0; i < m_paper->count(); ++i)
+        if (m_paper->itemData(i).value<QPageSize>().isEquivalentTo(layout.pageSize()))
+            paper = i;
+    if (paper < 0) {
+        m_paper->addItem(layout.pageSize().name(), QVariant::fromValue(layout.pageSize()));
+        paper = m_paper->count() - 1;
+    }
+    m_paper->setCurrentIndex(paper);
+    m_orientation->setCurrentIndex(m_orientation->findData(int(layout.orientation())));
+}
+
+void TForm_PrintPreview::paperChosen(int index)
+{
+    if (!m_printer.setPageSize(m_paper->itemData(index).value<QPageSize>()))
+        showLayoutInControls();
+    Q_EMIT layoutChanged();
+}
+
+void TForm_PrintPreview::orientationChosen(int index)
+{
+    m_printer.setPageOrientation(QPageLayout::Orientation(m_orientation->itemData(index).toInt()));
+    Q_EMIT layoutChanged();
+}
+
+void TForm_PrintPreview::openOver(QDialog *dialog)
+{
+    // Disabling this window would disable the dialog too: only the controls wait for the answer.
+    setBusy(true);
+    connect(dialog, &QDialog::finished, this, [this] { setBusy(false); });
+    OpenPageDialog(dialog, nullptr);
+}
+
+void TForm_PrintPreview::openPageSetup()
+{
+    // Not modal: the windows behind keep their captions, as for every question of a page.
+    auto *dialog = new QPageSetupDialog(&m_printer, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this] {
+        showLayoutInControls();
+        Q_EMIT layoutChanged();
+    });
+    openOver(dialog);
+}
+
+void TForm_PrintPreview::openPrintDialog()
+{
+    auto *dialog = new QPrintDialog(&m_printer, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
+                       | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    if (const int pages = pageCount(); pages > 0)
+        dialog->setMinMax(1, pages);
+    connect(dialog, &QDialog::accepted, this, &TForm_PrintPreview::printAccepted);
+    openOver(dialog);
+}

@@ -1,0 +1,425 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "BrowserFixture.h"
+#include "CupsServer.h"
+#include "DesktopTools.h"
+#include "LoopbackServer.h"
+#include "Main_Frm.h"
+#include "TBrowserBehaviour.h"
+#include "TEmbeddedWB.h"
+#include "TForm_Popup.h"
+#include "TForm_PrintPreview.h"
+#include "TPrintHandler.h"
+#include "TRzBitBtn.h"
+#include "TestMain.h"
+#include "Unit_MessageBox.h"
+
+namespace {
+
+// Counts the print previews that came up, each once.
+class PreviewWatch final : public QObject
+{
+public:
+    PreviewWatch()
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("PrintPreview") && w->isVisible() && !m_seen.contains(w)) {
+                    m_seen.insert(w);
+                    m_last = w;
+                }
+        });
+        m_poll.start(20);
+    }
+    int shown() const { return int(m_seen.size()); }
+    QWidget *last() const { return m_last; }
+    bool up() const { return m_last && m_last->isVisible(); }
+
+private:
+    QTimer m_poll;
+    QSet<QWidget *> m_seen;
+    QPointer<QWidget> m_last;
+};
+
+bool isPreview(QWidget *w)
+{
+    return w->objectName() == QLatin1String("PrintPreview");
+}
+
+TPrintHandler *printHandler(TEmbeddedWB *browser)
+{
+    return browser->behaviour()->printHandler();
+}
+
+// What a poppler tool says about a PDF file.
+QString poppler(const QString &tool, const QString &pdf)
+{
+    QProcess process;
+    process.start(tool, {pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {pdf});
+    process.waitForFinished(30000);
+    const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(process.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QSizeF pdfPointSize(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {pdf});
+    process.waitForFinished(30000);
+    const auto match = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"))
+                           .match(QString::fromUtf8(process.readAllStandardOutput()));
+    return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
+}
+
+// Picks an entry of a closed combo box with the keyboard, as a user does.
+void choose(QComboBox *box, const QString &text)
+{
+    const int wanted = box->findText(text);
+    QVERIFY2(wanted >= 0, qPrintable(text));
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < wanted; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentIndex(), wanted);
+}
+
+// In the print dialog: the printer `printer`, or a PDF file `file` where printer is empty; then Print.
+void answerPrintDialog(QWidget *dialog, const QString &printer, const QString &file)
+{
+    auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+    QVERIFY(printers);
+    const QString toFile = QCoreApplication::translate("QPrintDialog", "Print to File (PDF)");
+    const int index = printers->findText(printer.isEmpty() ? toFile : printer);
+    QVERIFY2(index >= 0, qPrintable(printer.isEmpty() ? toFile : printer));
+    printers->setCurrentIndex(index);
+    if (printer.isEmpty()) {
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(name && name->isEnabled());
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, file);
+    }
+    DesktopTools::key(QStringLiteral("Return"));
+}
+
+// What the preview says in its status line.
+QString statusOf(const QWidget *preview)
+{
+    const auto *status = preview ? preview->findChild<QLabel *>(QStringLiteral("Label_Status")) : nullptr;
+    return status ? status->text() : QString();
+}
+
+QList<TForm_Popup *> popups()
+{
+    QList<TForm_Popup *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TForm_Popup *>(w); p && p->isVisible())
+            found.append(p);
+    return found;
+}
+
+} // namespace
+
+// Printing from the page: the preview comes from the engine's own PDF and prints it as it is.
+class TestBrowserPrint final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void closePopupUnderPreview_data();
+    void closePopupUnderPreview();
+    void printLoopAfterClose();
+    void exitWhileLaidOut();
+    void printToFile_data();
+    void printToFile();
+    void printOnPrinter();
+    void cleanupTestCase();
+
+private:
+    // Opens the preview as `how` says and waits for its pages; null when it did not come.
+    TForm_PrintPreview *openPreview(const QString &how, TForm_Main *form);
+
+    LoopbackServer m_server;
+    CupsServer m_cups;
+    bool m_cupsUp = false;
+    static inline const QString Queue = QStringLiteral("QuornelTestPDF");
+};
+
+void TestBrowserPrint::initTestCase()
+{
+    // Our own print server or none: never the machine's printers.
+    qputenv("CUPS_SERVER", m_cups.socketPath().toLocal8Bit());
+    m_cupsUp = m_cups.start(Queue);
+    QVERIFY(m_server.listen());
+    // Three pages of known text, one print button over all of it.
+    QByteArray pages;
+    for (int i = 1; i <= 3; ++i)
+        pages += "<div style='break-after:page'><h1>打印测试 Print test page " + QByteArray::number(i)
+                 + "</h1><p>Quornel printing keeps text as text.</p></div>";
+    m_server.route("/print", "<!doctype html><title>print</title><body>" + pages
+                                 + "<button style='position:fixed;inset:0;width:100%;height:100%;opacity:0'"
+                                   " onclick='print()'>print</button></body>");
+    QByteArray many;
+    for (int i = 1; i <= 120; ++i)
+        many += "<div style='break-after:page'><h1>Page " + QByteArray::number(i) + "</h1><p>" + QByteArray(400, 'x') + "</p></div>";
+    m_server.route("/print-long", "<!doctype html><title>long</title><body>" + many + "</body>");
+    m_server.route("/print-view-opener",
+                   "<!doctype html><title>opener</title><a style='position:fixed;inset:0;width:100%;height:100%'"
+                   " href='/print-view' target='_blank'>report</a>");
+    m_server.route("/print-view", "<!doctype html><title>print view</title><body onload='print()'>" + pages + "</body>");
+    const QByteArray cover = "style='position:fixed;inset:0;width:100%;height:100%;font-size:40px'";
+    m_server.route("/opener", "<!doctype html><title>opener</title><a " + cover
+                                  + " href='/report' target='_blank'>report</a>");
+    // The usual print view of a web application: a report that prints itself once loaded.
+    m_server.route("/report", "<!doctype html><title>report</title><body onload='print()'>"
+                              "<h1>设备清单 Equipment list</h1><p>Report body</p></body>");
+    // A page that keeps calling print() without the user.
+    m_server.route("/print-loop", "<!doctype html><title>loop</title><body style='margin:0'>"
+                                  "<div style='position:fixed;inset:0'>loop</div><script>"
+                                  "window.calls = 0;"
+                                  "setInterval(() => { ++window.calls; print(); }, 300);"
+                                  "</script></body>");
+}
+
+void TestBrowserPrint::closePopupUnderPreview_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("caption's close button") << "caption";
+    QTest::newRow("desktop's close") << "desktop";
+}
+
+// A report popup that prints itself on load can be closed while its preview is up; the program
+// and its main window go on.
+void TestBrowserPrint::closePopupUnderPreview()
+{
+    QFETCH(QString, how);
+
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/opener")));
+    QVERIFY(form);
+    PreviewWatch previews;
+    QPointer<TForm_Popup> popup;
+    bool found = false;
+    WindowDriver driver;
+    driver.answer([](QWidget *w) { return isPreview(w) && qobject_cast<TForm_Popup *>(w->parentWidget()); },
+                  {[&](QWidget *w) {
+                      popup = static_cast<TForm_Popup *>(w->parentWidget());
+                      found = true;
+                      if (how == QLatin1String("caption")) {
+                          if (const QWidget *close = popup->findChild<QWidget *>(QStringLiteral("SkinButton_Close")))
+                              DesktopTools::click(BrowserFixture::centreOf(close));
+                      } else {
+                          DesktopTools::wmClose(popup);
+                      }
+                  }});
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 20000);
+    QVERIFY(found);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup, 15000);
+    QTRY_VERIFY(!previews.up());
+    QVERIFY(form->isVisible());
+    // The main window's page still answers: the engine and the event loop are alive.
+    QCOMPARE(BrowserFixture::evaluate(form->WebBrowser()->page(), QStringLiteral("6 * 7")).toInt(), 42);
+}
+
+// A page that calls print() on a timer gets its first preview; once the user has closed it, the
+// page's print() is ignored until the user does something in the page again.
+void TestBrowserPrint::printLoopAfterClose()
+{
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print-loop")));
+    QVERIFY(form);
+    QWebEnginePage *page = form->WebBrowser()->page();
+    auto calls = [page] { return BrowserFixture::evaluate(page, QStringLiteral("window.calls")).toInt(); };
+    PreviewWatch previews;
+    // The user closes every preview that comes up.
+    WindowDriver driver;
+    driver.answer(isPreview, QList<WindowDriver::Action>(50, [](QWidget *) {
+                      DesktopTools::key(QStringLiteral("Escape"));
+                  }));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 15000);
+    QTRY_VERIFY(!previews.up());
+
+    // Ten more calls from the timer: none of them brings a preview back.
+    const int closedAt = calls();
+    QTRY_VERIFY_WITH_TIMEOUT(calls() >= closedAt + 10, 15000);
+    QCOMPARE(driver.answered(), 1);
+
+    // A click in the page is the user's again: the next print() shows the preview.
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!printHandler(form->WebBrowser())->isMakingPdf(), 15000);
+}
+
+// The user confirms the exit while the engine still lays out a long page for the preview: the
+// program ends its windows without the engine losing the page under it.
+void TestBrowserPrint::exitWhileLaidOut()
+{
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print-long")));
+    QVERIFY(form);
+    TPrintHandler *handler = printHandler(form->WebBrowser());
+    WindowDriver question;
+    question.answer(
+        [](QWidget *w) { return w == static_cast<QWidget *>(Form_MessageBox); },
+        {[](QWidget *) {
+            QTest::qWaitFor([] { return QApplication::focusWidget() == static_cast<QWidget *>(Form_MessageBox->RzBitBtn_Cancel()); }, 5000);
+            DesktopTools::key(QStringLiteral("shift+Return"));
+        }});
+    DesktopTools::key(QStringLiteral("ctrl+p"));
+    QTRY_VERIFY_WITH_TIMEOUT(handler->isMakingPdf(), 15000);
+    DesktopTools::wmClose(form.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 30000);
+    QCOMPARE(question.answered(), 1);
+    form.reset();
+}
+
+TForm_PrintPreview *TestBrowserPrint::openPreview(const QString &how, TForm_Main *form)
+{
+    if (how == QLatin1String("ctrl+p"))
+        DesktopTools::key(how);
+    else
+        DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    TEmbeddedWB *browser = form->WebBrowser();
+    if (how == QLatin1String("popup")) {
+        if (!QTest::qWaitFor([] { return popups().size() == 1; }, 15000))
+            return nullptr;
+        browser = popups().first()->WebBrowser();
+    }
+    TPrintHandler *handler = printHandler(browser);
+    if (!QTest::qWaitFor([handler] { return handler->preview() && handler->preview()->isVisible(); }, 15000))
+        return nullptr;
+    TForm_PrintPreview *preview = handler->preview();
+    if (!QTest::qWaitFor([preview] { return preview->pagesShown() > 0; }, 15000))
+        return nullptr;
+    return preview;
+}
+
+void TestBrowserPrint::printToFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("orientation"); // as chosen in the preview, or empty
+    QTest::addColumn<QSizeF>("points");       // A4, as the PDF has it
+
+    QTest::newRow("window.print()") << "click" << QString() << QSizeF(595, 842);
+    QTest::newRow("Ctrl+P, landscape") << "ctrl+p" << "横向" << QSizeF(842, 595);
+    QTest::newRow("popup's print view") << "popup" << QString() << QSizeF(595, 842);
+}
+
+// The preview shows the engine's PDF for the chosen paper; printed to a file, that PDF is the file:
+// its text is text, its pages are the preview's.
+void TestBrowserPrint::printToFile()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, orientation);
+    QFETCH(QSizeF, points);
+
+    auto form = BrowserFixture::openMainWindow(
+        m_server.url(how == QLatin1String("popup") ? QStringLiteral("/print-view-opener") : QStringLiteral("/print")));
+    QVERIFY(form);
+    QPointer<TForm_PrintPreview> preview = openPreview(how, form.get());
+    QVERIFY(preview);
+    QCOMPARE(preview->windowTitle(), QApplication::applicationDisplayName());
+
+    // The user's paper; the pages are laid out again for it.
+    choose(preview->findChild<QComboBox *>(QStringLiteral("ComboBox_Paper")), QStringLiteral("A4"));
+    if (!orientation.isEmpty())
+        choose(preview->findChild<QComboBox *>(QStringLiteral("ComboBox_Orientation")), orientation);
+    auto *print = preview->findChild<QPushButton *>(QStringLiteral("Button_Print"));
+    QTRY_VERIFY_WITH_TIMEOUT(print->isEnabled() && preview->pagesShown() > 0, 15000);
+    QCOMPARE(preview->pageCount(), 3);
+    const QSizeF shown = preview->documentLayout().fullRectPoints().size();
+    QVERIFY2(qAbs(shown.width() - points.width()) < 2 && qAbs(shown.height() - points.height()) < 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("page.pdf"));
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&pdf](QWidget *w) { answerPrintDialog(w, QString(), pdf); }});
+    DesktopTools::click(BrowserFixture::centreOf(print));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 15000);
+    QVERIFY(QFileInfo::exists(pdf));
+
+    // Text, not pictures, in a file of tens of kilobytes.
+    QVERIFY2(QFileInfo(pdf).size() < 200 * 1024, qPrintable(QString::number(QFileInfo(pdf).size())));
+    const QString text = poppler(QStringLiteral("pdftotext"), pdf);
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY2(text.contains(QStringLiteral("Print test page %1").arg(i)), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("打印测试")));
+    QCOMPARE(pdfPages(pdf), 3);
+    const QSizeF size = pdfPointSize(pdf);
+    QVERIFY2(qAbs(size.width() - points.width()) < 2 && qAbs(size.height() - points.height()) < 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+}
+
+// A real printer: the job goes through the test's own CUPS server to cups-pdf, which writes what
+// it printed. The job is the engine's PDF; what comes out has the page's text and pages.
+void TestBrowserPrint::printOnPrinter()
+{
+    if (!m_cupsUp)
+        QSKIP(qPrintable(QStringLiteral("no print server of the test's own: ") + m_cups.why()));
+
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print")));
+    QVERIFY(form);
+    QPointer<TForm_PrintPreview> preview = openPreview(QStringLiteral("ctrl+p"), form.get());
+    QVERIFY(preview);
+    QCOMPARE(preview->pageCount(), 3);
+    auto *print = preview->findChild<QPushButton *>(QStringLiteral("Button_Print"));
+    QTRY_VERIFY(print->isEnabled());
+
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QPrintDialog>(), {[](QWidget *w) { answerPrintDialog(w, Queue, QString()); }});
+    DesktopTools::click(BrowserFixture::centreOf(print));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 30000);
+
+    auto printed = [this] { return QDir(m_cups.outputDir()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files); };
+    QTRY_VERIFY_WITH_TIMEOUT(!printed().isEmpty(), 60000);
+    const QString out = printed().first().filePath();
+    // cups-pdf writes the file as it goes: it is complete once pdfinfo can read all of it.
+    QTRY_COMPARE_WITH_TIMEOUT(pdfPages(out), 3, 30000);
+    const QString text = poppler(QStringLiteral("pdftotext"), out);
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY2(text.contains(QStringLiteral("Print test page %1").arg(i)), qPrintable(text));
+
+    // The job as the server got it: a PDF of tens of kilobytes.
+    const QFileInfoList jobs = QDir(m_cups.spoolDir()).entryInfoList({QStringLiteral("d*")}, QDir::Files);
+    QCOMPARE(jobs.size(), 1);
+    QFile job(jobs.first().filePath());
+    QVERIFY(job.open(QIODevice::ReadOnly));
+    QVERIFY(job.read(5) == "%PDF-");
+    QVERIFY2(job.size() < 200 * 1024, qPrintable(QString::number(job.size())));
+    qInfo("job %lld bytes, printed %lld bytes", job.size(), printed().first().size());
+}
+
+void TestBrowserPrint::cleanupTestCase()
+{
+    // A popup the last row left goes before the server does.
+    qDeleteAll(popups());
+}
+
+QUORNEL_TEST_MAIN(TestBrowserPrint)
+#include "tst_browser_print.moc"
