@@ -56,7 +56,7 @@ void TEmbeddedWB::startEngine()
     setPage(m_page);
     m_behaviour = new TBrowserBehaviour(this);
     // The main window's page comes back by itself when its server was out of reach.
-    if (m_ownProfile)
+    if (m_mainBrowser)
         new TNetworkRetry(this);
     ApplyHostSettings(m_host, *this);
     if (!m_pendingUrl.isEmpty())
