@@ -141,8 +141,6 @@ private Q_SLOTS:
     void cleanupTestCase();
     void init();
 
-    void captionRule_data();
-    void captionRule();
     void scriptDialogs_data();
     void scriptDialogs();
     void leavePageQuestion_data();
@@ -238,37 +236,6 @@ QWidget *TestBrowserHost::pageWidget() const
 QPoint TestBrowserHost::pagePointToGlobal(const QPoint &pagePoint) const
 {
     return pageWidget()->mapToGlobal(pagePoint);
-}
-
-void TestBrowserHost::captionRule_data()
-{
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("expected");
-
-    const QString ie = QStringLiteral("Internet Explorer");
-    QTest::newRow("both texts") << QStringLiteral("Microsoft Internet Explorer") << AppTitle;
-    QTest::newRow("both, with more") << QStringLiteral("来自网页的消息 - Microsoft Internet Explorer")
-                                     << QStringLiteral("来自网页的消息 - ") + AppTitle;
-    QTest::newRow("neither") << QStringLiteral("打开") << QStringLiteral("打开");
-    QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("product only") << QStringLiteral("Internet Explorer 脚本提示") << AppTitle + QStringLiteral(" 脚本提示");
-    QTest::newRow("vendor only") << QStringLiteral("Microsoft Office") << QStringLiteral("Office");
-    QTest::newRow("Microsoft twice") << QStringLiteral("Microsoft Microsoft Internet Explorer")
-                                     << QStringLiteral("Microsoft ") + AppTitle;
-    QTest::newRow("product twice") << ie + QStringLiteral(" / ") + ie << AppTitle + QStringLiteral(" / ") + ie;
-    QTest::newRow("vendor without its space") << QStringLiteral("MicrosoftInternet Explorer")
-                                              << QStringLiteral("Microsoft") + AppTitle;
-    QTest::newRow("lower case") << QStringLiteral("microsoft internet explorer")
-                                << QStringLiteral("microsoft internet explorer");
-    QTest::newRow("upper case") << QStringLiteral("MICROSOFT INTERNET EXPLORER")
-                                << QStringLiteral("MICROSOFT INTERNET EXPLORER");
-}
-
-void TestBrowserHost::captionRule()
-{
-    QFETCH(QString, caption);
-    QFETCH(QString, expected);
-    QCOMPARE(ReplaceDialogCaption(caption, AppTitle), expected);
 }
 
 void TestBrowserHost::scriptDialogs_data()

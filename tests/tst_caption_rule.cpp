@@ -3,17 +3,57 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "AppInfo.h"
 #include "TDialogCaptionHook.h"
 
-// The dialog caption rule under random captions: bounded, seeded, so a failure repeats.
+namespace {
+
+// The rule takes the title it puts in; the program's own is a fair one to test with.
+const QString AppTitle = QStringLiteral("仪器设备管理系统软件Web版(Tavix)");
+
+} // namespace
+
+// The dialog caption rule: the cases that matter, then random captions (bounded, seeded, so a
+// failure repeats).
 class TestCaptionRule final : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void captionRule_data();
+    void captionRule();
     void randomCaptions();
 };
+
+void TestCaptionRule::captionRule_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("expected");
+
+    const QString ie = QStringLiteral("Internet Explorer");
+    QTest::newRow("both texts") << QStringLiteral("Microsoft Internet Explorer") << AppTitle;
+    QTest::newRow("both, with more") << QStringLiteral("来自网页的消息 - Microsoft Internet Explorer")
+                                     << QStringLiteral("来自网页的消息 - ") + AppTitle;
+    QTest::newRow("neither") << QStringLiteral("打开") << QStringLiteral("打开");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("product only") << QStringLiteral("Internet Explorer 脚本提示") << AppTitle + QStringLiteral(" 脚本提示");
+    QTest::newRow("vendor only") << QStringLiteral("Microsoft Office") << QStringLiteral("Office");
+    QTest::newRow("Microsoft twice") << QStringLiteral("Microsoft Microsoft Internet Explorer")
+                                     << QStringLiteral("Microsoft ") + AppTitle;
+    QTest::newRow("product twice") << ie + QStringLiteral(" / ") + ie << AppTitle + QStringLiteral(" / ") + ie;
+    QTest::newRow("vendor without its space") << QStringLiteral("MicrosoftInternet Explorer")
+                                              << QStringLiteral("Microsoft") + AppTitle;
+    QTest::newRow("lower case") << QStringLiteral("microsoft internet explorer")
+                                << QStringLiteral("microsoft internet explorer");
+    QTest::newRow("upper case") << QStringLiteral("MICROSOFT INTERNET EXPLORER")
+                                << QStringLiteral("MICROSOFT INTERNET EXPLORER");
+}
+
+void TestCaptionRule::captionRule()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, expected);
+    QCOMPARE(ReplaceDialogCaption(caption, AppTitle), expected);
+}
 
 void TestCaptionRule::randomCaptions()
 {

@@ -4,7 +4,7 @@
 
 #include "TSkinCaption.h"
 #include "TSkinCaptionText.h"
-#include "TestMain.h"
+#include "TestPlaces.h"
 
 // Caption texts drawn on a worker thread: what the caption paints must be what it would have drawn
 // itself, and a program must be able to end while a text is still being drawn.
@@ -78,14 +78,13 @@ void TestCaptionText::programEndsWhileDrawing()
 int main(int argc, char *argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--end-while-drawing") == 0) {
-        PrepareBrowserEngine();
         QApplication app(argc, argv);
         TSkinCaptionText::prepare(QStringLiteral("仪器设备管理系统软件Web版(Tavix)"),
                                   TSkinCaption::captionFont(QApplication::font()), 1.0);
         return 0;
     }
     QTEST_SET_MAIN_SOURCE_PATH
-    return RunQuornelTest<TestCaptionText>(argc, argv);
+    return RunLayerTest<TestCaptionText>(argc, argv);
 }
 
 #include "tst_caption_text.moc"
