@@ -80,7 +80,6 @@ void TestBrowserFiles::download_data()
     QTest::newRow("saved") << QByteArray("report") << "report.bin" << "saved";
     QTest::newRow("connection lost midway") << QByteArray("broken") << "broken.bin" << "failed";
     QTest::newRow("cancelled by the user") << QByteArray("stalled") << "stalled.bin" << "cancelled";
-    QTest::newRow("disk full") << QByteArray("full") << "full.bin" << "disk full";
     QTest::newRow("241 bytes") << QByteArray("ascii241") << QString(237, u'a') + ".bin" << "saved";
     QTest::newRow("242 bytes") << QByteArray("ascii242") << QString(238, u'a') + ".bin" << "saved";
     QTest::newRow("255 bytes") << QByteArray("ascii255") << QString(251, u'a') + ".bin" << "saved";
@@ -89,6 +88,9 @@ void TestBrowserFiles::download_data()
     // 83 characters of three bytes and the extension: 253 bytes.
     QTest::newRow("chinese, 300 bytes, offered cut") << QByteArray("chinese300") << QString(83, QChar(0x8bbe)) + ".bin"
                                                     << "saved";
+    // Last: the save question opens where the user saved last in this run (the program's one profile
+    // lives as long as the test), and this row saves onto a disk of its own that goes with the row.
+    QTest::newRow("disk full") << QByteArray("full") << "full.bin" << "disk full";
 }
 
 void TestBrowserFiles::download()

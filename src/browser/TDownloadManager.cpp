@@ -82,7 +82,8 @@ TDownloadManager::~TDownloadManager()
 
 QString TDownloadManager::startFolder() const
 {
-    if (!m_lastFolder.isEmpty())
+    // A folder that has gone since (a removable disk, a share) is not offered again.
+    if (!m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir())
         return m_lastFolder;
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     return downloads.isEmpty() ? QDir::homePath() : downloads;
