@@ -86,7 +86,8 @@ void TestNetworkRetry::serverStartsLateStopsAndComesBack()
     QVERIFY(server->listen(port));
     server->route("/DemoQuornel", QByteArray("<!doctype html><title>up</title><p>仪器设备"));
     QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("up"), 40000);
-    QCOMPARE(loading.lastOutcome(), QWebEngineLoadingInfo::LoadSucceededStatus);
+    // The title comes while the page loads; the load ends a moment later.
+    QTRY_COMPARE(loading.lastOutcome(), QWebEngineLoadingInfo::LoadSucceededStatus);
     QVERIFY(!retry->pending());
     QVERIFY(!server->requestsFor("/DemoQuornel").isEmpty());
 
@@ -100,7 +101,7 @@ void TestNetworkRetry::serverStartsLateStopsAndComesBack()
     QVERIFY(server->listen(port));
     server->route("/DemoQuornel", QByteArray("<!doctype html><title>back</title><p>仪器设备"));
     QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("back"), 40000);
-    QVERIFY(!retry->pending());
+    QTRY_VERIFY(!retry->pending());
     // The user going elsewhere while it waits ends the retries.
     server.reset();
     browser->reload();
