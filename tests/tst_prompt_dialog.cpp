@@ -62,6 +62,8 @@ void TestPromptDialog::layoutAndLook()
         QString wmState;
         QString focus;
     } seen;
+    // The driver waits longer than the box is given to settle below, so a box that never does is
+    // reported as off centre, not as a question nobody answered.
     m_driver.answer({[&seen](TForm_MessageBox *d) {
         seen.client = d->size();
         seen.title = d->windowTitle();
@@ -138,7 +140,7 @@ void TestPromptDialog::layoutAndLook()
         }
 
         DesktopTools::key(QStringLiteral("Escape"));
-    }});
+    }}, 40000);
     QVERIFY(!ShowMessageBox(QStringLiteral("layout")));
     QCOMPARE(m_driver.shown(), 1);
     QVERIFY(!m_driver.timedOut());
