@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
@@ -81,7 +82,9 @@ void TestProgramLifecycle::initTestCase()
                              "var v = location.search.slice(1);"
                              "document.cookie = 'session=' + v + '; max-age=86400; path=/';"
                              "localStorage.setItem('draft', v);"
-                             "fetch('/stored?' + v);</script>");
+                             // Told again and again: the cookie reaches the engine's store on a way
+                             // of its own, and a request that carries it shows it has.
+                             "setInterval(function () { fetch('/stored?' + v); }, 100);</script>");
     m_server.route("/check", "<!doctype html><title>check</title><script>"
                              "var c = (document.cookie.match(/session=([^;]*)/) || [])[1] || '';"
                              "fetch('/found?cookie=' + c + '&storage=' + (localStorage.getItem('draft') || ''));"
@@ -136,7 +139,14 @@ void TestProgramLifecycle::endedBySystemKeepsWhatThePageStored()
     AppProcess app;
     QVERIFY(app.start(m_server.url(QStringLiteral("/store?") + value)));
     QVERIFY2(!app.waitForMainWindow().isEmpty(), "the main window did not appear");
-    QVERIFY2(waitForRequest("/stored"), "the page did not store its values");
+    // The values are in the engine's keeping: a request of the page carries the cookie.
+    const bool stored = QTest::qWaitFor([&] {
+        const QList<LoopbackServer::Request> told = m_server.requestsFor("/stored");
+        return std::any_of(told.cbegin(), told.cend(), [&](const LoopbackServer::Request &r) {
+            return r.header("Cookie").contains(QByteArray("session=" + value.toLatin1()));
+        });
+    }, 20000);
+    QVERIFY2(stored, "the page did not store its values");
 
     QElapsedTimer ending;
     ending.start();
