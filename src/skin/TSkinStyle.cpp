@@ -15,20 +15,20 @@
 namespace {
 
 // Qt's own classes by the kind they are drawn as.
-TSkinData::SkinControl kindOfQtClass(const char *className)
+SkinControlKinds::SkinControl kindOfQtClass(const char *className)
 {
-    static const QHash<QByteArray, TSkinData::SkinControl> table = {
-        {"QMenuBar", TSkinData::xcMainMenu},     {"QMenu", TSkinData::xcPopupMenu},
-        {"QToolBar", TSkinData::xcToolbar},      {"QDockWidget", TSkinData::xcControlbar},
-        {"QComboBox", TSkinData::xcCombo},       {"QCheckBox", TSkinData::xcCheckBox},
-        {"QRadioButton", TSkinData::xcRadioButton}, {"QProgressBar", TSkinData::xcProgress},
-        {"QScrollBar", TSkinData::xcScrollbar},  {"QLineEdit", TSkinData::xcEdit},
-        {"QPushButton", TSkinData::xcButton},    {"QCommandLinkButton", TSkinData::xcButton},
-        {"QToolButton", TSkinData::xcSpeedButton}, {"QFrame", TSkinData::xcPanel},
-        {"QGroupBox", TSkinData::xcGroupBox},    {"QStatusBar", TSkinData::xcStatusBar},
-        {"QTabBar", TSkinData::xcTab},           {"QTabWidget", TSkinData::xcTab},
+    static const QHash<QByteArray, SkinControlKinds::SkinControl> table = {
+        {"QMenuBar", SkinControlKinds::xcMainMenu},     {"QMenu", SkinControlKinds::xcPopupMenu},
+        {"QToolBar", SkinControlKinds::xcToolbar},      {"QDockWidget", SkinControlKinds::xcControlbar},
+        {"QComboBox", SkinControlKinds::xcCombo},       {"QCheckBox", SkinControlKinds::xcCheckBox},
+        {"QRadioButton", SkinControlKinds::xcRadioButton}, {"QProgressBar", SkinControlKinds::xcProgress},
+        {"QScrollBar", SkinControlKinds::xcScrollbar},  {"QLineEdit", SkinControlKinds::xcEdit},
+        {"QPushButton", SkinControlKinds::xcButton},    {"QCommandLinkButton", SkinControlKinds::xcButton},
+        {"QToolButton", SkinControlKinds::xcSpeedButton}, {"QFrame", SkinControlKinds::xcPanel},
+        {"QGroupBox", SkinControlKinds::xcGroupBox},    {"QStatusBar", SkinControlKinds::xcStatusBar},
+        {"QTabBar", SkinControlKinds::xcTab},           {"QTabWidget", SkinControlKinds::xcTab},
     };
-    return table.value(QByteArray::fromRawData(className, int(qstrlen(className))), TSkinData::SkinControl(0));
+    return table.value(QByteArray::fromRawData(className, int(qstrlen(className))), SkinControlKinds::SkinControl(0));
 }
 
 QColor withAlpha(QColor c, int alpha)
@@ -39,7 +39,7 @@ QColor withAlpha(QColor c, int alpha)
 
 } // namespace
 
-TSkinStyle::TSkinStyle(std::shared_ptr<const TSkinTheme> theme, TSkinData::SkinControls controls, QStyle *base)
+TSkinStyle::TSkinStyle(std::shared_ptr<const TSkinTheme> theme, SkinControlKinds::SkinControls controls, QStyle *base)
     : QProxyStyle(base)
     , m_theme(std::move(theme))
     , m_controls(controls)
@@ -47,18 +47,18 @@ TSkinStyle::TSkinStyle(std::shared_ptr<const TSkinTheme> theme, TSkinData::SkinC
     setObjectName(QStringLiteral("TSkinStyle"));
 }
 
-TSkinData::SkinControl TSkinStyle::kindOf(const QWidget *widget) const
+SkinControlKinds::SkinControl TSkinStyle::kindOf(const QWidget *widget) const
 {
     if (!widget)
-        return TSkinData::SkinControl(0);
+        return SkinControlKinds::SkinControl(0);
     const QMetaObject *meta = widget->metaObject();
     const auto cached = m_kinds.constFind(meta);
     if (cached != m_kinds.constEnd())
         return *cached;
-    TSkinData::SkinControl kind = TSkinData::SkinControl(0);
+    SkinControlKinds::SkinControl kind = SkinControlKinds::SkinControl(0);
     for (const QMetaObject *m = meta; m; m = m->superClass()) {
         if (m == &TSkinWindowMenu::staticMetaObject) {
-            kind = TSkinData::xcSystemMenu;
+            kind = SkinControlKinds::xcSystemMenu;
             break;
         }
         if (m->className()[0] == 'Q') {
@@ -72,7 +72,7 @@ TSkinData::SkinControl TSkinStyle::kindOf(const QWidget *widget) const
 
 bool TSkinStyle::skins(const QWidget *widget) const
 {
-    const TSkinData::SkinControl kind = kindOf(widget);
+    const SkinControlKinds::SkinControl kind = kindOf(widget);
     return kind && (m_controls & kind);
 }
 

@@ -4,7 +4,7 @@
 #include <QProxyStyle>
 #include <memory>
 
-#include "TSkinData.h"
+#include "SkinControl.h"
 
 class QAbstractButton;
 class TSkinTheme;
@@ -18,12 +18,12 @@ class TSkinStyle final : public QProxyStyle
 
 public:
     // Takes ownership of `base`.
-    TSkinStyle(std::shared_ptr<const TSkinTheme> theme, TSkinData::SkinControls controls, QStyle *base);
+    TSkinStyle(std::shared_ptr<const TSkinTheme> theme, SkinControlKinds::SkinControls controls, QStyle *base);
 
-    void setControls(TSkinData::SkinControls controls) { m_controls = controls; }
+    void setControls(SkinControlKinds::SkinControls controls) { m_controls = controls; }
 
     // The kind a widget is drawn as: the window menu's own, else its nearest Qt class's; or 0.
-    TSkinData::SkinControl kindOf(const QWidget *widget) const;
+    SkinControlKinds::SkinControl kindOf(const QWidget *widget) const;
     bool skins(const QWidget *widget) const;
 
     // Paints a button of another class (one that paints itself) as a skinned button.
@@ -49,6 +49,6 @@ private:
     void drawBar(QPainter *painter, const QRect &rect, bool lineBelow) const;
 
     std::shared_ptr<const TSkinTheme> m_theme;
-    TSkinData::SkinControls m_controls;
-    mutable QHash<const QMetaObject *, TSkinData::SkinControl> m_kinds;
+    SkinControlKinds::SkinControls m_controls;
+    mutable QHash<const QMetaObject *, SkinControlKinds::SkinControl> m_kinds;
 };
