@@ -415,22 +415,12 @@ void TSkinFrame::startResize(Qt::Edges edges)
 void TSkinFrame::buildWindowMenu()
 {
     m_menu = new TSkinWindowMenu(m_window);
-    // Each action runs once the menu has closed and let go of the pointer.
-    auto add = [this](const char *name, const QString &text, auto act) {
-        QAction *a = m_menu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, act] { QTimer::singleShot(0, this, act); });
-        return a;
-    };
-    add("SkinMenu_Restore", QStringLiteral("还原(&R)"), [this] { m_window->showNormal(); });
-    add("SkinMenu_Move", QStringLiteral("移动(&M)"), [this] { startMove(); });
-    add("SkinMenu_Size", QStringLiteral("大小(&S)"),
-        [this] { startResize(Qt::RightEdge | Qt::BottomEdge); });
-    add("SkinMenu_Minimise", QStringLiteral("最小化(&N)"), [this] { m_window->showMinimized(); });
-    add("SkinMenu_Maximise", QStringLiteral("最大化(&X)"), [this] { m_window->showMaximized(); });
-    m_menu->addSeparator();
-    QAction *close = add("SkinMenu_Close", QStringLiteral("关闭(&C)\tAlt+F4"), [this] { m_window->close(); });
-    m_menu->setDefaultAction(close);
+    connect(m_menu, &TSkinWindowMenu::restoreRequested, m_window, &QWidget::showNormal);
+    connect(m_menu, &TSkinWindowMenu::moveRequested, this, &TSkinFrame::startMove);
+    connect(m_menu, &TSkinWindowMenu::sizeRequested, this, [this] { startResize(Qt::RightEdge | Qt::BottomEdge); });
+    connect(m_menu, &TSkinWindowMenu::minimiseRequested, m_window, &QWidget::showMinimized);
+    connect(m_menu, &TSkinWindowMenu::maximiseRequested, m_window, &QWidget::showMaximized);
+    connect(m_menu, &TSkinWindowMenu::closeRequested, m_window, &QWidget::close);
     connect(m_menu, &QMenu::aboutToShow, this, &TSkinFrame::updateWindowMenu);
 }
 
@@ -439,13 +429,19 @@ void TSkinFrame::updateWindowMenu()
     const Qt::WindowStates state = m_window->windowState();
     const bool maximised = state & Qt::WindowMaximized;
     const bool minimised = state & Qt::WindowMinimized;
-    auto action = [this](const char *name) { return m_menu->findChild<QAction *>(QLatin1String(name)); };
-    action("SkinMenu_Restore")->setEnabled(maximised || minimised);
-    action("SkinMenu_Move")->setEnabled(!maximised);
-    action("SkinMenu_Size")->setEnabled(!maximised && !isFixedSize());
-    action("SkinMenu_Minimise")->setEnabled(canMinimise() && !minimised);
-    action("SkinMenu_Maximise")->setEnabled(canMaximise() && !maximised);
-    action("SkinMenu_Close")->setEnabled(m_originalFlags & Qt::WindowCloseButtonHint);
+    TSkinWindowMenu::Offers offers;
+    offers.restore = maximised || minimised;
+    offers.move = !maximised;
+    offers.size = !maximised && !isFixedSize();
+    offers.minimise = canMinimise() && !minimised;
+    offers.maximise = canMaximise() && !maximised;
+    offers.close = m_originalFlags & Qt::WindowCloseButtonHint;
+    m_menu->setOffers(offers);
+}
+
+QMenu *TSkinFrame::windowMenu() const
+{
+    return m_menu;
 }
 
 void TSkinFrame::showWindowMenu(const QPoint &globalPos)

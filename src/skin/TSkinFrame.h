@@ -18,6 +18,7 @@ class QWidget;
 class TSkinBorder;
 class TSkinCaption;
 class TSkinTheme;
+class TSkinWindowMenu;
 
 // Draws a top-level window's frame in the skin: the window goes frameless and the frame (caption
 // band and four borders) is painted inside it, in its contents margins. Moving and resizing are
@@ -46,7 +47,7 @@ public:
     QWidget *window() const { return m_window; }
     TSkinCaption *caption() const { return m_caption; }
     // The window menu, once it has been asked for.
-    QMenu *windowMenu() const { return m_menu; }
+    QMenu *windowMenu() const;
     // The client area within the window.
     QRect clientRect() const;
 
@@ -84,7 +85,7 @@ private:
     bool m_placesChildren = false;
     TSkinCaption *m_caption = nullptr;
     std::array<TSkinBorder *, 4> m_borders{};
-    QMenu *m_menu = nullptr;
+    TSkinWindowMenu *m_menu = nullptr;
     QShortcut *m_menuKey = nullptr;
     QShortcut *m_closeKey = nullptr;
     TMappedGeometry m_mapped;
