@@ -48,6 +48,23 @@ private:
     void drawMenuItem(const class QStyleOptionMenuItem *item, QPainter *painter) const;
     void drawBar(QPainter *painter, const QRect &rect, bool lineBelow) const;
 
+    // Each family of elements the skin draws; false leaves the element to the standard style.
+    bool drawButtonPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const;
+    bool drawMenuPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter) const;
+    bool drawTabPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter) const;
+    bool drawMenuControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                         const QWidget *widget) const;
+    // The labels of buttons and tabs.
+    bool drawLabelControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                          const QWidget *widget) const;
+    bool drawTabControl(ControlElement element, const QStyleOption *option, QPainter *painter) const;
+    bool drawProgressControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const;
+    // Frames, panels and dock widget titles.
+    bool drawPanelControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                          const QWidget *widget) const;
+
     std::shared_ptr<const TSkinTheme> m_theme;
     SkinControlKinds::SkinControls m_controls;
     mutable QHash<const QMetaObject *, SkinControlKinds::SkinControl> m_kinds;
