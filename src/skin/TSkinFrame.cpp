@@ -233,17 +233,7 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
                 release(false);
             return false;
         case QEvent::Show:
-            // A window whose flags changed on screen has a new native window.
-            if (QWindow *handle = m_window->windowHandle())
-                handle->installEventFilter(this);
-            // Qt has published the native window's name its own way by now.
-            publishName();
-            m_agent.shown();
-            if (!m_window->isActiveWindow() && m_agent.expectsActivation()) {
-                m_awaitingActivation = true;
-                m_activationWait->start();
-                refreshLook();
-            }
+            windowShown();
             break;
         case QEvent::Hide:
             m_agent.hidden();
@@ -268,11 +258,7 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             updateParts();
             break;
         case QEvent::WindowTitleChange:
-            if (m_caption) {
-                m_caption->prepareText();
-                m_caption->update();
-            }
-            publishName();
+            titleChanged();
             break;
         case QEvent::ModifiedChange:
             publishName();
@@ -286,6 +272,30 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TSkinFrame::windowShown()
+{
+    // A window whose flags changed on screen has a new native window.
+    if (QWindow *handle = m_window->windowHandle())
+        handle->installEventFilter(this);
+    // Qt has published the native window's name its own way by now.
+    publishName();
+    m_agent.shown();
+    if (!m_window->isActiveWindow() && m_agent.expectsActivation()) {
+        m_awaitingActivation = true;
+        m_activationWait->start();
+        refreshLook();
+    }
+}
+
+void TSkinFrame::titleChanged()
+{
+    if (m_caption) {
+        m_caption->prepareText();
+        m_caption->update();
+    }
+    publishName();
 }
 
 void TSkinFrame::publishName() const

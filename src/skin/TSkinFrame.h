@@ -65,6 +65,8 @@ private:
     void updateWindowMenu();
     void startMove();
     void startResize(Qt::Edges edges);
+    void windowShown();
+    void titleChanged();
     void stopAwaitingActivation();
     void refreshLook();
     void publishName() const;
