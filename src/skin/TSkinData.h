@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <memory>
 
+#include "SkinControl.h"
+
 class QPaintEvent;
 class TSkinFrame;
 class TSkinStyle;
@@ -20,7 +22,7 @@ class TSkinTheme;
 // drawn by the skin's style (TSkinStyle); controls of other classes that the Skin3rd table maps to
 // a chosen button kind are painted by the engine itself. Switching it off gives the windows back
 // their own frames and the application its style.
-class TSkinData final : public QObject
+class TSkinData final : public QObject, public SkinControlKinds
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TSkinData)
@@ -28,31 +30,6 @@ class TSkinData final : public QObject
 public:
     enum SkinFormType { sfOnlyThisForm, sfMainform, sfDialog };
     Q_ENUM(SkinFormType)
-
-    enum SkinControl {
-        xcMainMenu = 1 << 0,
-        xcPopupMenu = 1 << 1,
-        xcToolbar = 1 << 2,
-        xcControlbar = 1 << 3,
-        xcCombo = 1 << 4,
-        xcCheckBox = 1 << 5,
-        xcRadioButton = 1 << 6,
-        xcProgress = 1 << 7,
-        xcScrollbar = 1 << 8,
-        xcEdit = 1 << 9,
-        xcButton = 1 << 10,
-        xcBitBtn = 1 << 11,
-        xcSpeedButton = 1 << 12,
-        xcPanel = 1 << 13,
-        xcGroupBox = 1 << 14,
-        xcStatusBar = 1 << 15,
-        xcTab = 1 << 16,
-        xcSystemMenu = 1 << 17,
-        xcMenuItem = 1 << 18,
-        xcFastReport = 1 << 19,
-    };
-    Q_DECLARE_FLAGS(SkinControls, SkinControl)
-    Q_FLAG(SkinControls)
 
     enum SkinOption { xoMDIScrollbar = 1 << 0, xoMenuMerge = 1 << 1, xoNCPaint = 1 << 2 };
     Q_DECLARE_FLAGS(SkinOptions, SkinOption)
@@ -114,5 +91,4 @@ private:
     mutable QHash<const QMetaObject *, SkinControl> m_skin3rdKinds;
 };
 
-Q_DECLARE_OPERATORS_FOR_FLAGS(TSkinData::SkinControls)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSkinData::SkinOptions)

@@ -1,19 +1,14 @@
 #include "TSkinFrame.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QDialog>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include "DesktopWindowName.h"
-#include "OuterGeometry.h"
 #include "TSkinBorder.h"
 #include "TSkinCaption.h"
 #include "TSkinTheme.h"
@@ -39,7 +34,7 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
 
     m_caption = new TSkinCaption(m_theme, window);
     connect(m_caption, &TSkinCaption::moveRequested, this, &TSkinFrame::startMove);
-    connect(m_caption, &TSkinCaption::maximiseRestoreRequested, this, &TSkinFrame::toggleMaximised);
+    connect(m_caption, &TSkinCaption::maximiseRestoreRequested, this, [this] { m_agent.toggleMaximised(); });
     connect(m_caption, &TSkinCaption::minimiseRequested, window, &QWidget::showMinimized);
     connect(m_caption, &TSkinCaption::closeRequested, window, &QWidget::close);
     connect(m_caption, &TSkinCaption::windowMenuRequested, this, &TSkinFrame::showWindowMenu);
@@ -73,11 +68,7 @@ TSkinFrame::TSkinFrame(std::shared_ptr<const TSkinTheme> theme, QWidget *window)
 
     setFlags(m_originalFlags | Qt::FramelessWindowHint);
     setFrameMargins(marginsForState(), true);
-    // A window framed on its way to the screen gets its final size afterwards.
-    if (window->isVisible())
-        placeUnplacedWindow();
-    else
-        m_placementPending = true;
+    m_agent.placeWhenShown();
     window->installEventFilter(this);
     placeParts();
     updateParts();
@@ -97,7 +88,7 @@ void TSkinFrame::release(bool restoreFlags)
     m_window->removeEventFilter(this);
     if (QWindow *handle = m_window->windowHandle())
         handle->removeEventFilter(this);
-    m_dragByHand.stop();
+    m_agent.stopDragging();
     delete m_menuKey;
     delete m_closeKey;
     delete m_menu;
@@ -177,7 +168,7 @@ void TSkinFrame::setFrameMargins(const QMargins &margins, bool resizeWindow)
         // The size came from the layout: let the layout size it again, frame included.
         m_window->adjustSize();
         m_window->setAttribute(Qt::WA_Resized, false);
-    } else if (isFixedSize()) {
+    } else if (m_agent.isFixedSize()) {
         m_window->setFixedSize(m_window->size() + grow);
     } else {
         m_window->resize(m_window->size() + grow);
@@ -217,8 +208,9 @@ void TSkinFrame::updateParts()
     if (!m_caption)
         return;
     const Qt::WindowFlags f = m_originalFlags;
-    m_caption->setParts(f & Qt::WindowSystemMenuHint, canMinimise(), canMaximise(), f & Qt::WindowCloseButtonHint);
-    const bool resizable = !isFixedSize() && !(m_window->windowState() & Qt::WindowMaximized);
+    m_caption->setParts(f & Qt::WindowSystemMenuHint, m_agent.canMinimise(), m_agent.canMaximise(),
+                        f & Qt::WindowCloseButtonHint);
+    const bool resizable = !m_agent.isFixedSize() && !(m_window->windowState() & Qt::WindowMaximized);
     for (TSkinBorder *b : m_borders) {
         b->setResizable(resizable);
         b->update();
@@ -226,29 +218,10 @@ void TSkinFrame::updateParts()
     m_caption->update();
 }
 
-void TSkinFrame::placeUnplacedWindow()
-{
-    // Left to itself the window manager would place the window where Qt cannot learn it; place it
-    // as a dialog is placed: centred over its parent window, or on its screen.
-    if (m_window->testAttribute(Qt::WA_Moved) || qobject_cast<QDialog *>(m_window)
-        || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return;
-    const QWidget *parent = m_window->parentWidget() ? m_window->parentWidget()->window() : nullptr;
-    const QRect area = parent && parent->isVisible() ? parent->geometry() : m_window->screen()->availableGeometry();
-    QRect outer(QPoint(), m_window->size());
-    outer.moveCenter(area.center());
-    m_window->move(outer.topLeft());
-}
-
 bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (QWindow *handle = m_window->windowHandle(); handle && watched == handle) {
-        if (event->type() == QEvent::Show) {
-            m_mapped.shown(handle);
-        } else if (event->type() == QEvent::Expose
-                   && m_mapped.exposed(handle, !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))) {
-            m_noWindowManager.exposed(expectsActivation());
-        }
+        m_agent.nativeWindowEvent(handle, event);
         return false;
     }
     if (watched == m_window) {
@@ -260,25 +233,10 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
                 release(false);
             return false;
         case QEvent::Show:
-            // A window whose flags changed on screen has a new native window.
-            if (QWindow *handle = m_window->windowHandle())
-                handle->installEventFilter(this);
-            // Qt has published the native window's name its own way by now.
-            publishName();
-            if (m_placementPending) {
-                m_placementPending = false;
-                placeUnplacedWindow();
-            }
-            m_noWindowManager.stateChanged(Qt::WindowNoState);
-            if (!m_window->isActiveWindow() && expectsActivation()) {
-                m_awaitingActivation = true;
-                m_activationWait->start();
-                refreshLook();
-            }
+            windowShown();
             break;
         case QEvent::Hide:
-            m_dragByHand.stop();
-            m_noWindowManager.hidden();
+            m_agent.hidden();
             stopAwaitingActivation();
             refreshLook();
             break;
@@ -289,25 +247,18 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            // The program's own moves and resizes (not the window system's reports) while it is mapped.
-            if (!event->spontaneous())
-                m_mapped.movedByProgram(m_window->geometry());
+            m_agent.movedOrResized(event);
             if (event->type() == QEvent::Resize)
                 placeParts();
             break;
         case QEvent::WindowStateChange:
-            m_dragByHand.stop();
-            m_noWindowManager.stateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState());
+            m_agent.stateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState());
             setFrameMargins(marginsForState(), false);
             placeParts();
             updateParts();
             break;
         case QEvent::WindowTitleChange:
-            if (m_caption) {
-                m_caption->prepareText();
-                m_caption->update();
-            }
-            publishName();
+            titleChanged();
             break;
         case QEvent::ModifiedChange:
             publishName();
@@ -323,18 +274,35 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void TSkinFrame::windowShown()
+{
+    // A window whose flags changed on screen has a new native window.
+    if (QWindow *handle = m_window->windowHandle())
+        handle->installEventFilter(this);
+    // Qt has published the native window's name its own way by now.
+    publishName();
+    m_agent.shown();
+    if (!m_window->isActiveWindow() && m_agent.expectsActivation()) {
+        m_awaitingActivation = true;
+        m_activationWait->start();
+        refreshLook();
+    }
+}
+
+void TSkinFrame::titleChanged()
+{
+    if (m_caption) {
+        m_caption->prepareText();
+        m_caption->update();
+    }
+    publishName();
+}
+
 void TSkinFrame::publishName() const
 {
     // Task bars and window lists show what the caption shows.
     if (m_caption)
         SetDesktopWindowName(m_window, m_caption->captionText());
-}
-
-bool TSkinFrame::expectsActivation() const
-{
-    return !m_window->testAttribute(Qt::WA_ShowWithoutActivating)
-           && !(m_window->windowFlags() & Qt::WindowDoesNotAcceptFocus)
-           && !(m_window->windowState() & Qt::WindowMinimized);
 }
 
 void TSkinFrame::stopAwaitingActivation()
@@ -357,80 +325,29 @@ void TSkinFrame::refreshLook()
         b->setActiveLook(active);
 }
 
-bool TSkinFrame::isFixedSize() const
-{
-    return m_window->minimumSize() == m_window->maximumSize();
-}
-
-bool TSkinFrame::canMinimise() const
-{
-    // On a bare X server nothing could bring a minimised window back.
-    return (m_originalFlags & Qt::WindowMinimizeButtonHint) && HasWindowManager();
-}
-
-bool TSkinFrame::canMaximise() const
-{
-    return (m_originalFlags & Qt::WindowMaximizeButtonHint) && !isFixedSize();
-}
-
-void TSkinFrame::toggleMaximised()
-{
-    if (!canMaximise())
-        return;
-    if (m_window->windowState() & Qt::WindowMaximized)
-        m_window->showNormal();
-    else
-        m_window->showMaximized();
-}
-
 void TSkinFrame::startMove()
 {
-    if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        return;
-    QWindow *handle = m_window->windowHandle();
-    if (!handle)
-        return;
-    // Without a window manager (the platform says so by refusing) the frame moves the window itself.
-    if (!TDragByHand::systemMove(handle))
-        m_dragByHand.start(m_caption, {},
-                        QGuiApplication::mouseButtons() & Qt::LeftButton ? m_caption->dragOrigin() : QCursor::pos());
+    m_agent.startMove(m_caption, m_caption->dragOrigin());
 }
 
 void TSkinFrame::startResize(Qt::Edges edges)
 {
-    if (isFixedSize() || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return;
-    QWindow *handle = m_window->windowHandle();
-    if (!handle)
-        return;
-    if (!TDragByHand::systemResize(handle, edges)) {
-        // From a border press, or from the window menu with no button held.
-        auto *border = qobject_cast<TSkinBorder *>(sender());
-        const bool pressed = border && (QGuiApplication::mouseButtons() & Qt::LeftButton);
-        m_dragByHand.start(border ? static_cast<QWidget *>(border) : m_caption, edges,
-                        pressed ? border->pressOrigin() : QCursor::pos());
-    }
+    // From a border press, or from the window menu.
+    if (auto *border = qobject_cast<TSkinBorder *>(sender()))
+        m_agent.startResize(edges, border, border->pressOrigin());
+    else
+        m_agent.startResize(edges, m_caption, std::nullopt);
 }
 
 void TSkinFrame::buildWindowMenu()
 {
     m_menu = new TSkinWindowMenu(m_window);
-    // Each action runs once the menu has closed and let go of the pointer.
-    auto add = [this](const char *name, const QString &text, auto act) {
-        QAction *a = m_menu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, act] { QTimer::singleShot(0, this, act); });
-        return a;
-    };
-    add("SkinMenu_Restore", QStringLiteral("还原(&R)"), [this] { m_window->showNormal(); });
-    add("SkinMenu_Move", QStringLiteral("移动(&M)"), [this] { startMove(); });
-    add("SkinMenu_Size", QStringLiteral("大小(&S)"),
-        [this] { startResize(Qt::RightEdge | Qt::BottomEdge); });
-    add("SkinMenu_Minimise", QStringLiteral("最小化(&N)"), [this] { m_window->showMinimized(); });
-    add("SkinMenu_Maximise", QStringLiteral("最大化(&X)"), [this] { m_window->showMaximized(); });
-    m_menu->addSeparator();
-    QAction *close = add("SkinMenu_Close", QStringLiteral("关闭(&C)\tAlt+F4"), [this] { m_window->close(); });
-    m_menu->setDefaultAction(close);
+    connect(m_menu, &TSkinWindowMenu::restoreRequested, m_window, &QWidget::showNormal);
+    connect(m_menu, &TSkinWindowMenu::moveRequested, this, &TSkinFrame::startMove);
+    connect(m_menu, &TSkinWindowMenu::sizeRequested, this, [this] { startResize(Qt::RightEdge | Qt::BottomEdge); });
+    connect(m_menu, &TSkinWindowMenu::minimiseRequested, m_window, &QWidget::showMinimized);
+    connect(m_menu, &TSkinWindowMenu::maximiseRequested, m_window, &QWidget::showMaximized);
+    connect(m_menu, &TSkinWindowMenu::closeRequested, m_window, &QWidget::close);
     connect(m_menu, &QMenu::aboutToShow, this, &TSkinFrame::updateWindowMenu);
 }
 
@@ -439,13 +356,19 @@ void TSkinFrame::updateWindowMenu()
     const Qt::WindowStates state = m_window->windowState();
     const bool maximised = state & Qt::WindowMaximized;
     const bool minimised = state & Qt::WindowMinimized;
-    auto action = [this](const char *name) { return m_menu->findChild<QAction *>(QLatin1String(name)); };
-    action("SkinMenu_Restore")->setEnabled(maximised || minimised);
-    action("SkinMenu_Move")->setEnabled(!maximised);
-    action("SkinMenu_Size")->setEnabled(!maximised && !isFixedSize());
-    action("SkinMenu_Minimise")->setEnabled(canMinimise() && !minimised);
-    action("SkinMenu_Maximise")->setEnabled(canMaximise() && !maximised);
-    action("SkinMenu_Close")->setEnabled(m_originalFlags & Qt::WindowCloseButtonHint);
+    TSkinWindowMenu::Offers offers;
+    offers.restore = maximised || minimised;
+    offers.move = !maximised;
+    offers.size = !maximised && !m_agent.isFixedSize();
+    offers.minimise = m_agent.canMinimise() && !minimised;
+    offers.maximise = m_agent.canMaximise() && !maximised;
+    offers.close = m_originalFlags & Qt::WindowCloseButtonHint;
+    m_menu->setOffers(offers);
+}
+
+QMenu *TSkinFrame::windowMenu() const
+{
+    return m_menu;
 }
 
 void TSkinFrame::showWindowMenu(const QPoint &globalPos)

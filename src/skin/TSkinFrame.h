@@ -7,9 +7,7 @@
 #include <array>
 #include <memory>
 
-#include "TDragByHand.h"
-#include "TMappedGeometry.h"
-#include "TNoWindowManager.h"
+#include "TSkinFrameAgent.h"
 
 class QMenu;
 class QShortcut;
@@ -18,10 +16,11 @@ class QWidget;
 class TSkinBorder;
 class TSkinCaption;
 class TSkinTheme;
+class TSkinWindowMenu;
 
 // Draws a top-level window's frame in the skin: the window goes frameless and the frame (caption
-// band and four borders) is painted inside it, in its contents margins. Moving and resizing are
-// handed to the platform.
+// band and four borders) is painted inside it, in its contents margins. Moving, resizing and
+// placing the window are its agent's (TSkinFrameAgent).
 //
 // Sizes: the frame is added around the client area, so a window keeps the client size its owner
 // gave it (children placed by hand move into the frame with it); a window without a size of its
@@ -29,7 +28,7 @@ class TSkinTheme;
 // manager gives it, so its outer size is the screen's.
 //
 // The desktop (task bars, window lists) names the window by the caption the frame draws.
-// On a bare X server (no window manager) the frame does the window manager's part itself: it
+// On a bare X server (no window manager) the agent does the window manager's part itself: it
 // maximises, restores, moves, resizes and activates the window.
 class TSkinFrame final : public QObject
 {
@@ -46,7 +45,7 @@ public:
     QWidget *window() const { return m_window; }
     TSkinCaption *caption() const { return m_caption; }
     // The window menu, once it has been asked for.
-    QMenu *windowMenu() const { return m_menu; }
+    QMenu *windowMenu() const;
     // The client area within the window.
     QRect clientRect() const;
 
@@ -64,14 +63,10 @@ private:
     void updateParts();
     void buildWindowMenu();
     void updateWindowMenu();
-    bool isFixedSize() const;
-    bool canMinimise() const;
-    bool canMaximise() const;
-    void toggleMaximised();
     void startMove();
-    void placeUnplacedWindow();
     void startResize(Qt::Edges edges);
-    bool expectsActivation() const;
+    void windowShown();
+    void titleChanged();
     void stopAwaitingActivation();
     void refreshLook();
     void publishName() const;
@@ -84,14 +79,11 @@ private:
     bool m_placesChildren = false;
     TSkinCaption *m_caption = nullptr;
     std::array<TSkinBorder *, 4> m_borders{};
-    QMenu *m_menu = nullptr;
+    TSkinWindowMenu *m_menu = nullptr;
     QShortcut *m_menuKey = nullptr;
     QShortcut *m_closeKey = nullptr;
-    TMappedGeometry m_mapped;
-    TNoWindowManager m_noWindowManager{m_window};
-    bool m_placementPending = false;
+    TSkinFrameAgent m_agent{m_window, m_originalFlags};
     bool m_awaitingActivation = false;
     bool m_looksActive = false;
     QTimer *m_activationWait = nullptr;
-    TDragByHand m_dragByHand{m_window};
 };

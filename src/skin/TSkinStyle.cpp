@@ -15,20 +15,20 @@
 namespace {
 
 // Qt's own classes by the kind they are drawn as.
-TSkinData::SkinControl kindOfQtClass(const char *className)
+SkinControlKinds::SkinControl kindOfQtClass(const char *className)
 {
-    static const QHash<QByteArray, TSkinData::SkinControl> table = {
-        {"QMenuBar", TSkinData::xcMainMenu},     {"QMenu", TSkinData::xcPopupMenu},
-        {"QToolBar", TSkinData::xcToolbar},      {"QDockWidget", TSkinData::xcControlbar},
-        {"QComboBox", TSkinData::xcCombo},       {"QCheckBox", TSkinData::xcCheckBox},
-        {"QRadioButton", TSkinData::xcRadioButton}, {"QProgressBar", TSkinData::xcProgress},
-        {"QScrollBar", TSkinData::xcScrollbar},  {"QLineEdit", TSkinData::xcEdit},
-        {"QPushButton", TSkinData::xcButton},    {"QCommandLinkButton", TSkinData::xcButton},
-        {"QToolButton", TSkinData::xcSpeedButton}, {"QFrame", TSkinData::xcPanel},
-        {"QGroupBox", TSkinData::xcGroupBox},    {"QStatusBar", TSkinData::xcStatusBar},
-        {"QTabBar", TSkinData::xcTab},           {"QTabWidget", TSkinData::xcTab},
+    static const QHash<QByteArray, SkinControlKinds::SkinControl> table = {
+        {"QMenuBar", SkinControlKinds::xcMainMenu},     {"QMenu", SkinControlKinds::xcPopupMenu},
+        {"QToolBar", SkinControlKinds::xcToolbar},      {"QDockWidget", SkinControlKinds::xcControlbar},
+        {"QComboBox", SkinControlKinds::xcCombo},       {"QCheckBox", SkinControlKinds::xcCheckBox},
+        {"QRadioButton", SkinControlKinds::xcRadioButton}, {"QProgressBar", SkinControlKinds::xcProgress},
+        {"QScrollBar", SkinControlKinds::xcScrollbar},  {"QLineEdit", SkinControlKinds::xcEdit},
+        {"QPushButton", SkinControlKinds::xcButton},    {"QCommandLinkButton", SkinControlKinds::xcButton},
+        {"QToolButton", SkinControlKinds::xcSpeedButton}, {"QFrame", SkinControlKinds::xcPanel},
+        {"QGroupBox", SkinControlKinds::xcGroupBox},    {"QStatusBar", SkinControlKinds::xcStatusBar},
+        {"QTabBar", SkinControlKinds::xcTab},           {"QTabWidget", SkinControlKinds::xcTab},
     };
-    return table.value(QByteArray::fromRawData(className, int(qstrlen(className))), TSkinData::SkinControl(0));
+    return table.value(QByteArray::fromRawData(className, int(qstrlen(className))), SkinControlKinds::SkinControl(0));
 }
 
 QColor withAlpha(QColor c, int alpha)
@@ -39,7 +39,7 @@ QColor withAlpha(QColor c, int alpha)
 
 } // namespace
 
-TSkinStyle::TSkinStyle(std::shared_ptr<const TSkinTheme> theme, TSkinData::SkinControls controls, QStyle *base)
+TSkinStyle::TSkinStyle(std::shared_ptr<const TSkinTheme> theme, SkinControlKinds::SkinControls controls, QStyle *base)
     : QProxyStyle(base)
     , m_theme(std::move(theme))
     , m_controls(controls)
@@ -47,18 +47,18 @@ TSkinStyle::TSkinStyle(std::shared_ptr<const TSkinTheme> theme, TSkinData::SkinC
     setObjectName(QStringLiteral("TSkinStyle"));
 }
 
-TSkinData::SkinControl TSkinStyle::kindOf(const QWidget *widget) const
+SkinControlKinds::SkinControl TSkinStyle::kindOf(const QWidget *widget) const
 {
     if (!widget)
-        return TSkinData::SkinControl(0);
+        return SkinControlKinds::SkinControl(0);
     const QMetaObject *meta = widget->metaObject();
     const auto cached = m_kinds.constFind(meta);
     if (cached != m_kinds.constEnd())
         return *cached;
-    TSkinData::SkinControl kind = TSkinData::SkinControl(0);
+    SkinControlKinds::SkinControl kind = SkinControlKinds::SkinControl(0);
     for (const QMetaObject *m = meta; m; m = m->superClass()) {
         if (m == &TSkinWindowMenu::staticMetaObject) {
-            kind = TSkinData::xcSystemMenu;
+            kind = SkinControlKinds::xcSystemMenu;
             break;
         }
         if (m->className()[0] == 'Q') {
@@ -72,7 +72,7 @@ TSkinData::SkinControl TSkinStyle::kindOf(const QWidget *widget) const
 
 bool TSkinStyle::skins(const QWidget *widget) const
 {
-    const TSkinData::SkinControl kind = kindOf(widget);
+    const SkinControlKinds::SkinControl kind = kindOf(widget);
     return kind && (m_controls & kind);
 }
 
@@ -166,10 +166,17 @@ void TSkinStyle::drawSkinnedButton(const QAbstractButton *button, QPainter *p, b
 void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *p,
                                const QWidget *widget) const
 {
-    const TSkinTheme::Colours &c = m_theme->colours;
-    if (!skins(widget))
-        return QProxyStyle::drawPrimitive(element, option, p, widget);
+    if (skins(widget)
+        && (drawButtonPrimitive(element, option, p, widget) || drawMenuPrimitive(element, option, p)
+            || drawTabPrimitive(element, option, p)))
+        return;
+    QProxyStyle::drawPrimitive(element, option, p, widget);
+}
 
+bool TSkinStyle::drawButtonPrimitive(PrimitiveElement element, const QStyleOption *option,
+                                     QPainter *p, const QWidget *widget) const
+{
+    const TSkinTheme::Colours &c = m_theme->colours;
     const bool enabled = option->state & State_Enabled;
     switch (element) {
     case PE_PanelButtonCommand: {
@@ -178,10 +185,10 @@ void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
         const bool hot = option->state & State_MouseOver;
         const bool emphasised = (option->state & State_HasFocus) || (b && (b->features & QStyleOptionButton::DefaultButton));
         drawButtonPanel(p, option->rect, down ? Look::Down : hot ? Look::Hot : Look::Normal, enabled, emphasised);
-        return;
+        return true;
     }
     case PE_FrameDefaultButton:
-        return;
+        return true;
     case PE_FrameFocusRect:
         if (qobject_cast<const QAbstractButton *>(widget)) {
             p->save();
@@ -189,9 +196,9 @@ void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
             p->setBrush(Qt::NoBrush);
             p->drawRect(option->rect.adjusted(0, 0, -1, -1));
             p->restore();
-            return;
+            return true;
         }
-        break;
+        return false;
     case PE_PanelButtonTool: {
         const bool down = option->state & (State_Sunken | State_On);
         const bool hot = enabled && (option->state & State_MouseOver);
@@ -205,27 +212,45 @@ void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
             p->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
             p->restore();
         }
-        return;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+bool TSkinStyle::drawMenuPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *p) const
+{
+    const TSkinTheme::Colours &c = m_theme->colours;
+    switch (element) {
     case PE_PanelMenu:
         p->fillRect(option->rect, c.menuBackground);
         p->fillRect(QRect(option->rect.left(), option->rect.top(), m_theme->metrics.menuGutter + 3,
                           option->rect.height()),
                     c.menuGutter);
-        return;
+        return true;
     case PE_FrameMenu:
         p->save();
         p->setPen(c.frame);
         p->setBrush(Qt::NoBrush);
         p->drawRect(option->rect.adjusted(0, 0, -1, -1));
         p->restore();
-        return;
+        return true;
     case PE_PanelMenuBar:
         drawBar(p, option->rect, true);
-        return;
+        return true;
     case PE_PanelToolBar:
         drawBar(p, option->rect, true);
-        return;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TSkinStyle::drawTabPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *p) const
+{
+    const TSkinTheme::Colours &c = m_theme->colours;
+    switch (element) {
     case PE_FrameTabWidget:
         p->fillRect(option->rect, c.face);
         p->save();
@@ -233,11 +258,10 @@ void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
         p->setBrush(Qt::NoBrush);
         p->drawRect(option->rect.adjusted(0, 0, -1, -1));
         p->restore();
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
-    QProxyStyle::drawPrimitive(element, option, p, widget);
 }
 
 void TSkinStyle::drawMenuItem(const QStyleOptionMenuItem *mi, QPainter *p) const
@@ -315,10 +339,18 @@ void TSkinStyle::drawMenuItem(const QStyleOptionMenuItem *mi, QPainter *p) const
 void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *p,
                              const QWidget *widget) const
 {
-    const TSkinTheme::Colours &c = m_theme->colours;
-    if (!skins(widget))
-        return QProxyStyle::drawControl(element, option, p, widget);
+    if (skins(widget)
+        && (drawMenuControl(element, option, p, widget) || drawLabelControl(element, option, p, widget)
+            || drawTabControl(element, option, p) || drawProgressControl(element, option, p, widget)
+            || drawPanelControl(element, option, p, widget)))
+        return;
+    QProxyStyle::drawControl(element, option, p, widget);
+}
 
+bool TSkinStyle::drawMenuControl(ControlElement element, const QStyleOption *option,
+                                 QPainter *p, const QWidget *widget) const
+{
+    const TSkinTheme::Colours &c = m_theme->colours;
     const bool enabled = option->state & State_Enabled;
     switch (element) {
     case CE_MenuBarItem:
@@ -337,9 +369,35 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option,
                 flags |= Qt::TextHideMnemonic;
             p->drawText(option->rect, flags, mi->text);
             p->restore();
-            return;
+            return true;
         }
-        break;
+        return false;
+    case CE_MenuItem:
+        if (const auto *mi = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+            drawMenuItem(mi, p);
+            return true;
+        }
+        return false;
+    case CE_MenuEmptyArea:
+        p->fillRect(option->rect, c.menuBackground);
+        return true;
+    case CE_MenuBarEmptyArea:
+        drawBar(p, option->rect, true);
+        return true;
+    case CE_ToolBar:
+        drawBar(p, option->rect, true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TSkinStyle::drawLabelControl(ControlElement element, const QStyleOption *option,
+                                  QPainter *p, const QWidget *widget) const
+{
+    const TSkinTheme::Colours &c = m_theme->colours;
+    const bool enabled = option->state & State_Enabled;
+    switch (element) {
     case CE_PushButtonLabel:
     case CE_ToolButtonLabel:
     case CE_TabBarTabLabel: {
@@ -352,32 +410,27 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option,
         else if (const auto *t = qstyleoption_cast<const QStyleOptionTab *>(option))
             copy = std::make_unique<QStyleOptionTab>(*t);
         if (!copy)
-            break;
+            return false;
         const QColor ink = enabled ? c.text : c.textDisabled;
         copy->palette.setColor(QPalette::ButtonText, ink);
         copy->palette.setColor(QPalette::WindowText, ink);
         QProxyStyle::drawControl(element, copy.get(), p, widget);
-        return;
+        return true;
     }
-    case CE_MenuItem:
-        if (const auto *mi = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
-            drawMenuItem(mi, p);
-            return;
-        }
-        break;
-    case CE_MenuEmptyArea:
-        p->fillRect(option->rect, c.menuBackground);
-        return;
-    case CE_MenuBarEmptyArea:
-        drawBar(p, option->rect, true);
-        return;
-    case CE_ToolBar:
-        drawBar(p, option->rect, true);
-        return;
+    default:
+        return false;
+    }
+}
+
+bool TSkinStyle::drawTabControl(ControlElement element, const QStyleOption *option, QPainter *p) const
+{
+    const TSkinTheme::Colours &c = m_theme->colours;
+    const bool enabled = option->state & State_Enabled;
+    switch (element) {
     case CE_TabBarTabShape: {
         const auto *tab = qstyleoption_cast<const QStyleOptionTab *>(option);
         if (!tab || (tab->shape != QTabBar::RoundedNorth && tab->shape != QTabBar::TriangularNorth))
-            break;
+            return false;
         const bool selected = option->state & State_Selected;
         const bool hot = enabled && (option->state & State_MouseOver);
         QRectF r = QRectF(option->rect).adjusted(0.5, selected ? 0.5 : 2.5, -1.5, selected ? 1 : 0);
@@ -400,8 +453,18 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option,
         if (selected)
             p->fillRect(QRectF(r.left() + 1.5, r.top() + 0.5, r.width() - 3, 2), c.frame);
         p->restore();
-        return;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+bool TSkinStyle::drawProgressControl(ControlElement element, const QStyleOption *option,
+                                     QPainter *p, const QWidget *widget) const
+{
+    const TSkinTheme::Colours &c = m_theme->colours;
+    switch (element) {
     case CE_ProgressBarGroove:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
@@ -409,11 +472,11 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option,
         p->setBrush(Qt::white);
         p->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
         p->restore();
-        return;
+        return true;
     case CE_ProgressBarContents: {
         const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option);
         if (!bar || bar->minimum >= bar->maximum)
-            break;
+            return false;
         const qreal fraction = qBound(0.0, qreal(bar->progress - bar->minimum) / (bar->maximum - bar->minimum), 1.0);
         const QRect inner = option->rect.adjusted(2, 2, -2, -2);
         const bool horizontal = option->state & State_Horizontal;
@@ -429,7 +492,7 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option,
         g.setColorAt(0, c.progressTop);
         g.setColorAt(1, c.progressBottom);
         p->fillRect(chunk, g);
-        return;
+        return true;
     }
     case CE_ProgressBarLabel:
         if (const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option)) {
@@ -438,14 +501,24 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option,
             copy.palette.setColor(QPalette::WindowText, c.text);
             copy.palette.setColor(QPalette::HighlightedText, Qt::white);
             QProxyStyle::drawControl(element, &copy, p, widget);
-            return;
+            return true;
         }
-        break;
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TSkinStyle::drawPanelControl(ControlElement element, const QStyleOption *option,
+                                  QPainter *p, const QWidget *widget) const
+{
+    const TSkinTheme::Colours &c = m_theme->colours;
+    switch (element) {
     case CE_ShapedFrame:
         if (const auto *f = qstyleoption_cast<const QStyleOptionFrame *>(option)) {
             if (f->frameShape != QFrame::Box && f->frameShape != QFrame::Panel && f->frameShape != QFrame::StyledPanel
                 && f->frameShape != QFrame::WinPanel)
-                break;
+                return false;
             p->save();
             p->setPen(c.panelBorder);
             p->setBrush(Qt::NoBrush);
@@ -455,9 +528,9 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option,
                 p->drawRect(option->rect.adjusted(1, 1, -2, -2));
             }
             p->restore();
-            return;
+            return true;
         }
-        break;
+        return false;
     case CE_DockWidgetTitle:
         if (const auto *dw = qstyleoption_cast<const QStyleOptionDockWidget *>(option)) {
             QLinearGradient g(option->rect.topLeft(), option->rect.bottomLeft());
@@ -470,13 +543,12 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option,
             p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                         p->fontMetrics().elidedText(dw->title, Qt::ElideRight, text.width()));
             p->restore();
-            return;
+            return true;
         }
-        break;
+        return false;
     default:
-        break;
+        return false;
     }
-    QProxyStyle::drawControl(element, option, p, widget);
 }
 
 void TSkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *p,

@@ -4,7 +4,7 @@
 #include <QProxyStyle>
 #include <memory>
 
-#include "TSkinData.h"
+#include "SkinControl.h"
 
 class QAbstractButton;
 class TSkinTheme;
@@ -18,12 +18,12 @@ class TSkinStyle final : public QProxyStyle
 
 public:
     // Takes ownership of `base`.
-    TSkinStyle(std::shared_ptr<const TSkinTheme> theme, TSkinData::SkinControls controls, QStyle *base);
+    TSkinStyle(std::shared_ptr<const TSkinTheme> theme, SkinControlKinds::SkinControls controls, QStyle *base);
 
-    void setControls(TSkinData::SkinControls controls) { m_controls = controls; }
+    void setControls(SkinControlKinds::SkinControls controls) { m_controls = controls; }
 
     // The kind a widget is drawn as: the window menu's own, else its nearest Qt class's; or 0.
-    TSkinData::SkinControl kindOf(const QWidget *widget) const;
+    SkinControlKinds::SkinControl kindOf(const QWidget *widget) const;
     bool skins(const QWidget *widget) const;
 
     // Paints a button of another class (one that paints itself) as a skinned button.
@@ -48,7 +48,24 @@ private:
     void drawMenuItem(const class QStyleOptionMenuItem *item, QPainter *painter) const;
     void drawBar(QPainter *painter, const QRect &rect, bool lineBelow) const;
 
+    // Each family of elements the skin draws; false leaves the element to the standard style.
+    bool drawButtonPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const;
+    bool drawMenuPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter) const;
+    bool drawTabPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter) const;
+    bool drawMenuControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                         const QWidget *widget) const;
+    // The labels of buttons and tabs.
+    bool drawLabelControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                          const QWidget *widget) const;
+    bool drawTabControl(ControlElement element, const QStyleOption *option, QPainter *painter) const;
+    bool drawProgressControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const;
+    // Frames, panels and dock widget titles.
+    bool drawPanelControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                          const QWidget *widget) const;
+
     std::shared_ptr<const TSkinTheme> m_theme;
-    TSkinData::SkinControls m_controls;
-    mutable QHash<const QMetaObject *, TSkinData::SkinControl> m_kinds;
+    SkinControlKinds::SkinControls m_controls;
+    mutable QHash<const QMetaObject *, SkinControlKinds::SkinControl> m_kinds;
 };
