@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "OuterGeometry.h"
+#include "WindowManager.h"
 
 TDragByHand::TDragByHand(QWidget *window)
     : m_window(window)

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "OuterGeometry.h"
+#include "WindowManager.h"
 
 TNoWindowManager::TNoWindowManager(QWidget *window)
     : m_window(window)

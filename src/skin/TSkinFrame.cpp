@@ -13,7 +13,7 @@
 #include <QWindow>
 
 #include "DesktopWindowName.h"
-#include "OuterGeometry.h"
+#include "WindowManager.h"
 #include "TSkinBorder.h"
 #include "TSkinCaption.h"
 #include "TSkinTheme.h"
