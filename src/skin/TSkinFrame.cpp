@@ -391,7 +391,7 @@ void TSkinFrame::startMove()
     if (!handle)
         return;
     // Without a window manager (the platform says so by refusing) the frame moves the window itself.
-    if (!TDragByHand::systemMove(handle))
+    if (!TPointerMoveResize::systemMove(handle))
         m_dragByHand.start(m_caption, {},
                         QGuiApplication::mouseButtons() & Qt::LeftButton ? m_caption->dragOrigin() : QCursor::pos());
 }
@@ -403,7 +403,7 @@ void TSkinFrame::startResize(Qt::Edges edges)
     QWindow *handle = m_window->windowHandle();
     if (!handle)
         return;
-    if (!TDragByHand::systemResize(handle, edges)) {
+    if (!TPointerMoveResize::systemResize(handle, edges)) {
         // From a border press, or from the window menu with no button held.
         auto *border = qobject_cast<TSkinBorder *>(sender());
         const bool pressed = border && (QGuiApplication::mouseButtons() & Qt::LeftButton);

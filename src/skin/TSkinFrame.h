@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-#include "TDragByHand.h"
+#include "TPointerMoveResize.h"
 #include "TMappedGeometry.h"
 #include "TNoWindowManager.h"
 
@@ -93,5 +93,5 @@ private:
     bool m_awaitingActivation = false;
     bool m_looksActive = false;
     QTimer *m_activationWait = nullptr;
-    TDragByHand m_dragByHand{m_window};
+    TPointerMoveResize m_dragByHand{m_window};
 };
