@@ -3,9 +3,11 @@
 #include <QString>
 #include <QUrl>
 
+#include "BuildSettings.h"
+
 // The application's identity and the texts it is built with.
 
-inline const QString AppTitle = QStringLiteral("仪器设备管理系统软件Web版(Tavix)");
+inline const QString AppTitle = QString::fromUtf16(QUORNEL_APP_TITLE);
 inline const QString ExitPrompt = QStringLiteral("确认退出系统？");
 
 // The page opened at start: a plain http address on the given host (or host:port).

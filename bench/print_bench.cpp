@@ -9,7 +9,7 @@
 #include "AppInfo.h"
 #include "EngineSetup.h"
 #include "Main_Frm.h"
-#include "TBrowserBehaviour.h"
+#include "TBrowserFeatures.h"
 #include "TEmbeddedWB.h"
 #include "TForm_PrintPreview.h"
 #include "TPrintHandler.h"

@@ -1,9 +1,7 @@
 # Installs the program like a desktop program (menu entry, icon theme) and packages it as a .deb.
 include(GNUInstallDirs)
 
-# The menu entry's name is the application title; read it from AppInfo.h so it is kept in one place.
-file(STRINGS "${PROJECT_SOURCE_DIR}/app/AppInfo.h" _title_line ENCODING UTF-8 REGEX "AppTitle = QStringLiteral")
-string(REGEX REPLACE ".*QStringLiteral\\(\"([^\"]*)\"\\).*" "\\1" QUORNEL_APP_TITLE "${_title_line}")
+# The menu entry's name is the application title (QUORNEL_APP_TITLE, set with the build settings).
 configure_file("${CMAKE_CURRENT_LIST_DIR}/QuornelDemo.desktop.in"
                "${PROJECT_BINARY_DIR}/generated/QuornelDemo.desktop" @ONLY)
 

@@ -7,7 +7,7 @@
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
-#include "TBrowserBehaviour.h"
+#include "TBrowserFeatures.h"
 #include "TCrashGuard.h"
 #include "TEmbeddedWB.h"
 #include "TPageReloadedNotice.h"

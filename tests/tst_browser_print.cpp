@@ -20,7 +20,7 @@
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
-#include "TBrowserBehaviour.h"
+#include "TBrowserFeatures.h"
 #include "TEmbeddedWB.h"
 #include "TForm_Popup.h"
 #include "TForm_PrintPreview.h"

@@ -210,7 +210,7 @@ void TestProgramLifecycle::secondStartBringsTheFirstForward()
 
     // The first comes forward as it was (maximised), with the keyboard, and is otherwise untouched.
     QTRY_VERIFY_WITH_TIMEOUT(!isIconic(mainWindow), 5000);
-    QVERIFY(xprop(mainWindow, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")));
+    QVERIFY(DesktopTools::wmMaximised(mainWindow));
     QTRY_VERIFY_WITH_TIMEOUT(sameWindow(activeWindow(), mainWindow), 5000);
     QCOMPARE(first.process().state(), QProcess::Running);
     QCOMPARE(first.windows(), QStringList{mainWindow});

@@ -74,9 +74,7 @@ void TestPromptDialog::layoutAndLook()
         if (!QTest::qWaitFor([&] { return qAbs(offset().x()) <= 2 && qAbs(offset().y()) <= 2; }, 20000))
             qWarning("the box did not settle in the centre");
         seen.centreOffset = offset();
-        seen.wmState = DesktopTools::run(QStringLiteral("xprop"),
-                                         {QStringLiteral("-id"), DesktopTools::windowId(d),
-                                          QStringLiteral("_NET_WM_STATE")});
+        seen.wmState = DesktopTools::wmState(DesktopTools::windowId(d));
         seen.focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
 
         auto *heading = d->findChild<TRzLabel *>(QStringLiteral("RzLabel1"));

@@ -42,12 +42,6 @@ QRect xGeometry(const QString &windowId)
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
 }
 
-bool isMaximised(const QString &windowId)
-{
-    return DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_WM_STATE")})
-        .contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_VERT"));
-}
-
 // Logical pixels to the screen's device pixels at `scale`, as Qt rounds them.
 QRect toDevice(const QRect &logical, qreal scale)
 {
@@ -168,7 +162,7 @@ void TestScaleFit::program()
     QVERIFY(!window.isEmpty());
 
     // Maximised: exactly the screen, caption buttons and status bar on it.
-    QTRY_VERIFY(isMaximised(window));
+    QTRY_VERIFY(DesktopTools::wmMaximised(window));
     QTRY_COMPARE(xGeometry(window), screen);
 
     // Restored: the declared bounds, or what of them fits.

@@ -93,8 +93,7 @@ void TForm_Main::FormCreate()
 {
     setWindowTitle(AppTitle);
     m_skinData->setActive(true);
-    // Before it is shown: put right only after a restore lost them to marco's own placement, a
-    // state marco reports in passing while it maps the window looked like a restore and unmaximised it.
+    // The bounds a restore gives the window, set before it is shown (see TRestoredBounds).
     m_restoredBounds.apply();
     ui->WebBrowser->Navigate2(m_settings.startUrl);
     // The keyboard starts in the page (F5 on an error page, a screen reader's first Tab), and the

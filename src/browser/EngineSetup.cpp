@@ -8,7 +8,7 @@
 #include <QSGRendererInterface>
 
 #include "Language.h"
-#include "StartupNoise.h"
+#include "StartupLogFilter.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -77,5 +77,5 @@ void PrepareBrowserEngine()
     } else {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     }
-    QuietStartupNoise(expectedLines);
+    FilterStartupLog(expectedLines);
 }

@@ -7,8 +7,8 @@
 // its last path part only ('/' and '\'), no control characters or characters Windows forbids, no
 // bidirectional controls or invisible characters (zero-width, soft hyphen, byte order mark),
 // no leading dots (hidden files), no trailing dots or spaces, no device name reserved on
-// Windows (CON, NUL, COM1, ...), at most MaxBytes in UTF-8 with its extension kept, and
-// FallbackName when nothing is left.
+// Windows (CON, NUL, COM1, ...), at most SafeFileNameMaxBytes in UTF-8 with its extension
+// kept, and SafeFileNameFallback when nothing is left.
 inline constexpr int SafeFileNameMaxBytes = 255;
 inline const QString SafeFileNameFallback = QStringLiteral("download");
 

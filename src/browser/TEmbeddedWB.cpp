@@ -9,7 +9,7 @@
 #include <QWebEngineProfile>
 #include <qdrawutil.h>
 
-#include "TBrowserBehaviour.h"
+#include "TBrowserFeatures.h"
 #include "TBrowserProfile.h"
 #include "TDownloadManager.h"
 #include "TForm_Popup.h"
@@ -54,7 +54,7 @@ void TEmbeddedWB::startEngine()
     m_profile->addPage(m_page);
     // A view already on screen shows its new page at once (setPage tells the page so).
     setPage(m_page);
-    m_behaviour = new TBrowserBehaviour(this);
+    m_behaviour = new TBrowserFeatures(this);
     // The main window's page comes back by itself when its server was out of reach.
     if (m_mainBrowser)
         new TNetworkRetry(this);
@@ -75,7 +75,7 @@ TBrowserProfile *TEmbeddedWB::browserProfile() const
     return m_profile;
 }
 
-TBrowserBehaviour *TEmbeddedWB::behaviour() const
+TBrowserFeatures *TEmbeddedWB::behaviour() const
 {
     const_cast<TEmbeddedWB *>(this)->startEngine();
     return m_behaviour;

@@ -5,7 +5,7 @@
 
 #include "THostSettings.h"
 
-class TBrowserBehaviour;
+class TBrowserFeatures;
 class TBrowserProfile;
 class TWebPage;
 
@@ -46,7 +46,7 @@ public:
 
     TWebPage *webPage() const;
     TBrowserProfile *browserProfile() const;
-    TBrowserBehaviour *behaviour() const;
+    TBrowserFeatures *behaviour() const;
     // Hide the view's own: without a page of ours, those would start the engine on a default page.
     QWebEnginePage *page() const;
     void load(const QUrl &url);
@@ -85,7 +85,7 @@ private:
     bool m_mainBrowser = false;
     TBrowserProfile *m_profile = nullptr;
     TWebPage *m_page = nullptr;
-    TBrowserBehaviour *m_behaviour = nullptr;
+    TBrowserFeatures *m_behaviour = nullptr;
     THostSettings m_host;
     QUrl m_pendingUrl;
 };

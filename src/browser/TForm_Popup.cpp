@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "TBrowserBehaviour.h"
+#include "TBrowserFeatures.h"
 #include "TBrowserProfile.h"
 #include "TEmbeddedWB.h"
 #include "TOpenerCentring.h"
@@ -56,7 +56,7 @@ void TForm_Popup::closeEvent(QCloseEvent *event)
 {
     // The engine stops the whole program when it loses a page it is laying out for printing (a
     // report that prints itself, closed at once): the window goes now, the page once that is done.
-    TBrowserBehaviour *behaviour = m_browser->behaviour();
+    TBrowserFeatures *behaviour = m_browser->behaviour();
     TPrintHandler *print = behaviour ? behaviour->printHandler() : nullptr;
     if (print && print->isMakingPdf()) {
         event->ignore();

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include "PlatformLog.h"
 #include "WindowSystem.h"
 
 QMargins WindowFrameMargins(const QWidget *window)
@@ -20,17 +19,4 @@ QMargins WindowFrameMargins(const QWidget *window)
 QRect OuterGeometry(const QWidget *window)
 {
     return window->geometry().marginsAdded(WindowFrameMargins(window));
-}
-
-bool HasWindowManager()
-{
-    // Where the windowing system cannot tell, it has its compositor.
-    const bool has = WindowSystem::WindowManagerAnnounced().value_or(true);
-    static bool told = false;
-    if (!has && !told) {
-        told = true;
-        qCDebug(lcPlatform) << "no window manager announces itself: windows are moved, resized and activated"
-                               " by the program itself";
-    }
-    return has;
 }

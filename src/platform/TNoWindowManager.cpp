@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "OuterGeometry.h"
+#include "WindowManager.h"
 
 TNoWindowManager::TNoWindowManager(QWidget *window)
     : m_window(window)
@@ -62,7 +62,7 @@ void TNoWindowManager::stateChanged(Qt::WindowStates oldState)
 QShortcut *TNoWindowManager::addCloseKey(QWidget *window)
 {
     auto *closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), window);
-    closeKey->setObjectName(QStringLiteral("SkinCloseKey"));
+    closeKey->setObjectName(QStringLiteral("AltF4CloseShortcut"));
     closeKey->setContext(Qt::WindowShortcut);
     QObject::connect(closeKey, &QShortcut::activated, window, &QWidget::close);
     return closeKey;

@@ -9,8 +9,8 @@ class QWidget;
 
 // What the program asks of the windowing system beyond Qt. One implementation per windowing
 // system, chosen when configuring: WindowSystem_x11.cpp (QUORNEL_X11) or WindowSystem_qt.cpp.
-// Only this layer's own files call these; the rest of the program uses OuterGeometry.h and
-// DesktopWindowName.h.
+// Only this layer's own files call these; the rest of the program uses OuterGeometry.h,
+// WindowManager.h and DesktopWindowName.h.
 namespace WindowSystem {
 
 // The frame extents the window manager publishes for the window, if it publishes them.

@@ -7,6 +7,9 @@
 // Caption texts drawn into images on a worker thread. The first text drawn in a font and size
 // rasterises its glyphs on the thread that draws it, several ms for a CJK caption; the GUI thread
 // would pay that in a window's first frame, the worker pays it while the window is being built.
+// The worker also sets up the fonts (fontconfig, FreeType, HarfBuzz) with the first text: done on
+// the GUI thread, that set-up cost 16 ms before the main window showed (measured when the worker
+// took it over); EnvironmentLock() is what lets it run off the GUI thread.
 // The drawn texts are kept for the process (a few captions); only the GUI thread calls in here.
 class TSkinCaptionText final
 {

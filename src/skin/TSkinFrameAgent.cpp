@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "OuterGeometry.h"
+#include "WindowManager.h"
 
 TSkinFrameAgent::TSkinFrameAgent(QWidget *window, Qt::WindowFlags flags)
     : m_window(window)
@@ -79,7 +79,7 @@ void TSkinFrameAgent::startMove(QWidget *grip, const QPoint &pressOrigin)
     if (!handle)
         return;
     // Without a window manager (the platform says so by refusing) the window is moved by hand.
-    if (!TDragByHand::systemMove(handle))
+    if (!TPointerMoveResize::systemMove(handle))
         m_dragByHand.start(grip, {}, QGuiApplication::mouseButtons() & Qt::LeftButton ? pressOrigin : QCursor::pos());
 }
 
@@ -90,7 +90,7 @@ void TSkinFrameAgent::startResize(Qt::Edges edges, QWidget *grip, std::optional<
     QWindow *handle = m_window->windowHandle();
     if (!handle)
         return;
-    if (!TDragByHand::systemResize(handle, edges)) {
+    if (!TPointerMoveResize::systemResize(handle, edges)) {
         // From a press, or from the window menu with no button held.
         const bool pressed = pressOrigin && (QGuiApplication::mouseButtons() & Qt::LeftButton);
         m_dragByHand.start(grip, edges, pressed ? *pressOrigin : QCursor::pos());

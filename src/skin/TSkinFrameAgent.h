@@ -4,7 +4,7 @@
 #include <Qt>
 #include <optional>
 
-#include "TDragByHand.h"
+#include "TPointerMoveResize.h"
 #include "TMappedGeometry.h"
 #include "TNoWindowManager.h"
 
@@ -59,5 +59,5 @@ private:
     TMappedGeometry m_mapped;
     TNoWindowManager m_noWindowManager{m_window};
     bool m_placementPending = false;
-    TDragByHand m_dragByHand{m_window};
+    TPointerMoveResize m_dragByHand{m_window};
 };

@@ -97,6 +97,16 @@ void wmActivate(const QWidget *window)
     run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), windowId(window)});
 }
 
+QString wmState(const QString &windowId)
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_WM_STATE")});
+}
+
+bool wmMaximised(const QString &windowId)
+{
+    return wmState(windowId).contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_VERT"));
+}
+
 } // namespace DesktopTools
 
 namespace DesktopTools {

@@ -30,6 +30,11 @@ void click(const QPoint &globalPos, int button = 1);
 // The texts of a menu's entries, separators left out.
 QStringList menuEntries(const QMenu *menu);
 
+// The window manager's states of an X window (_NET_WM_STATE as xprop prints it), and whether they
+// say it is maximised.
+QString wmState(const QString &windowId);
+bool wmMaximised(const QString &windowId);
+
 // Asks the window manager to close / restore / activate the window, as its own UI would.
 void wmClose(const QWidget *window);
 void wmRestore(const QWidget *window);

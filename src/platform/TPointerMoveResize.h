@@ -10,12 +10,12 @@ class QWindow;
 
 // Moves or resizes a window by the pointer where the window manager does not: none runs (a bare
 // X server), or the platform refuses startSystemMove() and startSystemResize().
-class TDragByHand final : public QObject
+class TPointerMoveResize final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TDragByHand(QWidget *window);
+    explicit TPointerMoveResize(QWidget *window);
 
     // Whether the window manager took the move or resize; if not, it is for start().
     static bool systemMove(QWindow *handle);

@@ -1,4 +1,4 @@
-#include "StartupNoise.h"
+#include "StartupLogFilter.h"
 
 #include <QLoggingCategory>
 #include <QtGlobal>
@@ -36,7 +36,7 @@ void keepTheEngineLogOff()
 
 } // namespace
 
-void QuietStartupNoise(const QStringList &expectedLines)
+void FilterStartupLog(const QStringList &expectedLines)
 {
     // Rules from QT_LOGGING_RULES or a logging configuration file are applied after these.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));

@@ -8,4 +8,4 @@
 // QT_LOGGING_RULES of the user's still turns the set-up report back on. The engine's own log, which it
 // writes to the terminal itself, stays off unless "quornel.browser.engine.debug" is on.
 // Call before the QApplication exists; `expectedLines` are dropped when they come word for word.
-void QuietStartupNoise(const QStringList &expectedLines);
+void FilterStartupLog(const QStringList &expectedLines);

@@ -1,4 +1,4 @@
-#include "TBrowserBehaviour.h"
+#include "TBrowserFeatures.h"
 
 #include <QAuthenticator>
 #include <QWebEngineView>
@@ -10,7 +10,7 @@
 #include "TPageHangWatch.h"
 #include "TPrintHandler.h"
 
-TBrowserBehaviour::TBrowserBehaviour(QWebEngineView *view)
+TBrowserFeatures::TBrowserFeatures(QWebEngineView *view)
     : QObject(view)
     , m_crashGuard(new TCrashGuard(view))
     , m_print(new TPrintHandler(view))

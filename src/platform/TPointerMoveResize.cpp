@@ -1,28 +1,28 @@
-#include "TDragByHand.h"
+#include "TPointerMoveResize.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
-#include "OuterGeometry.h"
+#include "WindowManager.h"
 
-TDragByHand::TDragByHand(QWidget *window)
+TPointerMoveResize::TPointerMoveResize(QWidget *window)
     : m_window(window)
 {
 }
 
-bool TDragByHand::systemMove(QWindow *handle)
+bool TPointerMoveResize::systemMove(QWindow *handle)
 {
     return HasWindowManager() && handle->startSystemMove();
 }
 
-bool TDragByHand::systemResize(QWindow *handle, Qt::Edges edges)
+bool TPointerMoveResize::systemResize(QWindow *handle, Qt::Edges edges)
 {
     return HasWindowManager() && handle->startSystemResize(edges);
 }
 
-void TDragByHand::start(QWidget *grip, Qt::Edges edges, const QPoint &globalStart)
+void TPointerMoveResize::start(QWidget *grip, Qt::Edges edges, const QPoint &globalStart)
 {
     stop();
     m_grip = grip;
@@ -34,7 +34,7 @@ void TDragByHand::start(QWidget *grip, Qt::Edges edges, const QPoint &globalStar
     grip->grabMouse(edges ? grip->cursor() : QCursor(Qt::SizeAllCursor));
 }
 
-void TDragByHand::stop()
+void TPointerMoveResize::stop()
 {
     if (!m_grip)
         return;
@@ -43,7 +43,7 @@ void TDragByHand::stop()
     m_grip = nullptr;
 }
 
-bool TDragByHand::eventFilter(QObject *watched, QEvent *event)
+bool TPointerMoveResize::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_grip || watched != m_grip)
         return false;
@@ -66,7 +66,7 @@ bool TDragByHand::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-void TDragByHand::follow(const QPoint &globalPos)
+void TPointerMoveResize::follow(const QPoint &globalPos)
 {
     const QPoint delta = globalPos - m_start;
     if (!m_edges) {

@@ -8,14 +8,14 @@ class TPrintHandler;
 
 // What a browser does for its user beyond showing the page, attached to one view: keys, find,
 // zoom, full screen, printing, sign-in, and coming back after a renderer crash.
-class TBrowserBehaviour final : public QObject
+class TBrowserFeatures final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TBrowserBehaviour)
+    Q_DISABLE_COPY_MOVE(TBrowserFeatures)
 
 public:
     // Precondition: the view already shows its final page.
-    explicit TBrowserBehaviour(QWebEngineView *view);
+    explicit TBrowserFeatures(QWebEngineView *view);
 
     TCrashGuard *crashGuard() const { return m_crashGuard; }
     TPrintHandler *printHandler() const { return m_print; }
