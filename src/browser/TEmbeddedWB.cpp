@@ -7,14 +7,19 @@
 
 #include <utility>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <qdrawutil.h>
 
 #include "TBrowserBehaviour.h"
 #include "TBrowserProfile.h"
+#include "TDialogCaptionHook.h"
 #include "TDownloadManager.h"
 #include "TForm_Popup.h"
 #include "TNetworkRetry.h"
 #include "TPageHold.h"
+#include "TScriptDialogs.h"
 #include "TWebPage.h"
 #include "BrowserLog.h"
 #include "EnvironmentLock.h"
@@ -66,7 +71,7 @@ void TEmbeddedWB::ensureEngine()
     // The main window's page comes back by itself when its server was out of reach.
     if (m_mainBrowser)
         new TNetworkRetry(this);
-    ApplyHostSettings(m_host, *this);
+    applyHostSettings();
     if (!m_pendingUrl.isEmpty())
         QWebEngineView::load(std::exchange(m_pendingUrl, QUrl()));
 }
@@ -219,8 +224,32 @@ void TEmbeddedWB::setReplaceCaption(bool on)
 void TEmbeddedWB::applyHostSettings()
 {
     // Before the engine has started they wait for it (see ensureEngine).
-    if (m_page)
-        ApplyHostSettings(m_host, *this);
+    if (!m_page)
+        return;
+    for (const THostAttribute &row : HostAttributes(m_host))
+        m_page->settings()->setAttribute(row.attribute, row.on);
+    setFlatScrollBars(m_host.effectiveInterfaceOptions().testFlag(EmbeddedWB::FLAT_SCROLLBAR));
+    const int border = m_host.showsBorder() ? HostBorderWidth : 0;
+    setContentsMargins(border, border, border, border);
+    update();
+    setContextMenuPolicy(m_host.DisableRightClickMenu ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+    m_page->scriptDialogs()->setMode(HostDialogMode(m_host));
+    TDialogCaptionHook::instance()->setWatched(this, m_host.ReplaceCaption);
+    for (const QString &line : NotCarriedOut(m_host))
+        qCDebug(lcBrowser).noquote() << line;
+}
+
+void TEmbeddedWB::setFlatScrollBars(bool on)
+{
+    const QWebEngineScript script = FlatScrollBarScript();
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    const QList<QWebEngineScript> existing = scripts.find(script.name());
+    if (on == !existing.isEmpty())
+        return;
+    for (const QWebEngineScript &old : existing)
+        scripts.remove(old);
+    if (on)
+        scripts.insert(script);
 }
 
 void TEmbeddedWB::contextMenuEvent(QContextMenuEvent *event)

@@ -93,7 +93,9 @@ private:
     };
 
     void waitForFirstFrame();
+    // Makes the page and the view behave as m_host says; safe to call again after any change.
     void applyHostSettings();
+    void setFlatScrollBars(bool on);
 
     // How long a shown window's first frame is waited for before the engine starts anyway.
     static constexpr int FirstFrameWaitMs = 300;
