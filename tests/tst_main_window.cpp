@@ -67,6 +67,7 @@ private Q_SLOTS:
 
     void opensMaximisedOnTheStartPage();
     void windowBeforeTheEngine();
+    void closedBeforeTheEngine();
     void restoredBoundsAndMinimumSize();
     void closeRoutes_data();
     void closeRoutes();
@@ -174,6 +175,25 @@ void TestMainWindow::windowBeforeTheEngine()
     QCOMPARE(pages.first(), m_window->WebBrowser()->webPage());
     QVERIFY(qobject_cast<TBrowserProfile *>(pages.first()->profile()));
     QVERIFY(!pages.first()->profile()->isOffTheRecord());
+}
+
+void TestMainWindow::closedBeforeTheEngine()
+{
+    // Ended (as by the session's end) before the engine has started: the window goes, and neither
+    // the closing nor the first frame nor the fallback timer starts the engine afterwards.
+    TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
+    settings.startUrl = m_server.url(QStringLiteral("/DemoQuornel"));
+    m_window = std::make_unique<TForm_Main>(settings);
+    QSignalSpy closed(m_window.get(), &TForm_Main::closed);
+    m_window->showMaximized();
+    m_window->endWithoutAsking();
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!m_window->WebBrowser()->engineStarted());
+    // Well past the first frame and the fallback timer.
+    QTest::qWait(1500);
+    QVERIFY(!m_window->WebBrowser()->engineStarted());
+    QVERIFY(m_window->findChildren<QWebEnginePage *>().isEmpty());
+    QVERIFY(m_server.requestsFor("/DemoQuornel").isEmpty());
 }
 
 void TestMainWindow::restoredBoundsAndMinimumSize()

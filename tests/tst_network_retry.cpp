@@ -42,7 +42,7 @@ std::unique_ptr<TForm_Main> mainWindowOn(const QUrl &url)
     settings.startUrl = url;
     auto form = std::make_unique<TForm_Main>(settings);
     form->showMaximized();
-    form->WebBrowser()->startEngine();
+    form->WebBrowser()->ensureEngine();
     return form;
 }
 

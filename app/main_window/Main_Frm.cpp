@@ -11,14 +11,11 @@
 #include "AppLog.h"
 #include "BuildSettings.h"
 #include "FormatDateTime.h"
-#include "TBrowserProfile.h"
-#include "TDownloadManager.h"
 #include "ScreenFit.h"
 #include "TEmbeddedWB.h"
 #include "TPageHold.h"
 #include "TSkinData.h"
 #include "TStatusBar.h"
-#include "TWebPage.h"
 #include "Unit_MessageBox.h"
 #include "TRzLabel.h"
 #include "ui_Main_Frm.h"
@@ -182,11 +179,7 @@ void TForm_Main::endWithoutAsking()
 void TForm_Main::closeEverythingElse()
 {
     m_closingHold = std::make_unique<TPageHold>();
-    TBrowserProfile *profile = ui->WebBrowser->browserProfile();
-    profile->downloads()->shutDown();
-    // From now on the pages start nothing new; they say goodbye as the program ends.
-    for (TWebPage *page : profile->pages())
-        page->end();
+    ui->WebBrowser->endBrowsing();
     // Popups, the downloads window and every dialog still open: a dialog a page waits on ends as
     // cancelled.
     for (QWidget *window : QApplication::topLevelWidgets())

@@ -14,6 +14,7 @@
 
 #include "PageDialog.h"
 #include "SafeFileName.h"
+#include "TDownloadRow.h"
 #include "TForm_Downloads.h"
 #include "TPageHold.h"
 #include "TWebPage.h"
@@ -102,51 +103,25 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
         save(download, *known);
         return;
     }
-    // One question at a time, and none over the exit question: a download arriving meanwhile
-    // is refused rather than stacked.
-    if (m_asking || TPageHold::active()) {
-        qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "refused:"
-                                     << (m_asking ? "another download's save question is open"
-                                                  : "a question holds the pages (the exit question, a page dialog)");
+    if (const std::optional<QString> why = refusalReason(download)) {
+        qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "refused:" << *why;
         download->cancel();
         return;
     }
 
-    // A page that is closing starts nothing more. Closed pages stay alive a while for this (see
-    // TBrowserProfile::retirePage): the engine's page() is a bare pointer.
-    const auto *page = qobject_cast<const TWebPage *>(download->page());
-    if (page && page->isEnding()) {
-        qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "refused: its page is closing";
-        download->cancel();
-        return;
-    }
     const QPointer<QWebEngineView> view = QWebEngineView::forPage(download->page());
-    const QString folder = startFolder();
-    const QString suggested = QDir(folder).filePath(SafeFileName(download->downloadFileName()));
-    auto dialog = std::make_unique<QFileDialog>(view ? view->window() : QApplication::activeWindow(),
-                                                QStringLiteral("另存为"), folder);
-    dialog->setObjectName(QStringLiteral("SaveDialog_Download"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    // Our own widget dialog, so it is a QDialog like the others and gets the same caption and icon.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->selectFile(suggested);
-
     QPointer<QWebEngineDownloadRequest> guard(download);
-    m_asking = true;
-    const bool accepted = RunPageDialog(dialog.get(), view) == QDialog::Accepted
-        && !dialog->selectedFiles().isEmpty();
-    m_asking = false;
+    const std::optional<QString> chosen = askWhereToSave(download, view);
     if (!guard)
         return;
-    if (!accepted) {
+    if (!chosen) {
         qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "cancelled by the user";
         m_targets.insert(download->id(), Target());
         download->cancel();
         return;
     }
     Target target;
-    target.path = QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath();
+    target.path = *chosen;
     // The dialog asked before it let an existing file be chosen.
     target.mayReplace = QFileInfo::exists(target.path);
     // Only now, and only the folder the user saved into.
@@ -168,6 +143,42 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
     save(download, target);
 }
 
+std::optional<QString> TDownloadManager::refusalReason(const QWebEngineDownloadRequest *download) const
+{
+    // One question at a time, and none over the exit question: a download arriving meanwhile
+    // is refused rather than stacked.
+    if (m_asking)
+        return QStringLiteral("another download's save question is open");
+    if (TPageHold::active())
+        return QStringLiteral("a question holds the pages (the exit question, a page dialog)");
+    // A page that is closing starts nothing more. Closed pages stay alive a while for this (see
+    // TBrowserProfile::retirePage): the engine's page() is a bare pointer.
+    const auto *page = qobject_cast<const TWebPage *>(download->page());
+    if (page && page->isEnding())
+        return QStringLiteral("its page is closing");
+    return std::nullopt;
+}
+
+std::optional<QString> TDownloadManager::askWhereToSave(QWebEngineDownloadRequest *download, QWebEngineView *view)
+{
+    const QString folder = startFolder();
+    const QString suggested = QDir(folder).filePath(SafeFileName(download->downloadFileName()));
+    QFileDialog dialog(view ? view->window() : QApplication::activeWindow(), QStringLiteral("另存为"), folder);
+    dialog.setObjectName(QStringLiteral("SaveDialog_Download"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Our own widget dialog, so it is a QDialog like the others and gets the same caption and icon.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(suggested);
+
+    m_asking = true;
+    const bool accepted = RunPageDialog(&dialog, view) == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    m_asking = false;
+    if (!accepted)
+        return std::nullopt;
+    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+}
+
 void TDownloadManager::save(QWebEngineDownloadRequest *download, const Target &target)
 {
     const QFileInfo partial(target.partial);
@@ -177,31 +188,22 @@ void TDownloadManager::save(QWebEngineDownloadRequest *download, const Target &t
     m_running.removeAll(nullptr);
     if (!m_running.contains(download))
         m_running.append(download);
-    // Once for each request, which the engine may hand over again.
-    if (!download->property("quornelWatched").toBool()) {
-        download->setProperty("quornelWatched", true);
-        connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] { finish(download); });
-        // The engine keeps an interrupted download's file for a resume, which nothing here asks for:
-        // it would hold its disk space (a full disk stays full) until the program ends.
-        connect(download, &QWebEngineDownloadRequest::stateChanged, this,
-                [this, download](QWebEngineDownloadRequest::DownloadState state) {
-                    if (state != QWebEngineDownloadRequest::DownloadInterrupted)
-                        return;
-                    qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "failed ("
-                                                 << download->interruptReasonString() << "): its partial file removed";
-                    removePartial(m_targets.value(download->id()).partial);
-                });
-    }
 
     if (!m_window)
         m_window = std::make_unique<TForm_Downloads>(nullptr);
-    m_window->add(download, target.path);
+    TDownloadRow *row = m_window->add(download, target.path);
+    connect(row, &TDownloadRow::finished, this, [this, download, row] { finish(download, row); });
+    // The engine keeps an interrupted download's file for a resume, which nothing here asks for:
+    // it would hold its disk space (a full disk stays full) until the program ends.
+    connect(row, &TDownloadRow::interrupted, this, [this, download] {
+        qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "failed ("
+                                     << download->interruptReasonString() << "): its partial file removed";
+        removePartial(m_targets.value(download->id()).partial);
+    });
 }
 
-void TDownloadManager::finish(QWebEngineDownloadRequest *download)
+void TDownloadManager::finish(QWebEngineDownloadRequest *download, TDownloadRow *row)
 {
-    if (!download->isFinished())
-        return;
     m_running.removeAll(download);
     const Target target = m_targets.value(download->id());
     if (download->state() != QWebEngineDownloadRequest::DownloadCompleted) {
@@ -216,12 +218,10 @@ void TDownloadManager::finish(QWebEngineDownloadRequest *download)
     if (QFileInfo::exists(path) && target.mayReplace)
         QFile::remove(path);
     if (!QFile::rename(target.partial, path)) {
-        if (m_window)
-            m_window->setSaveFailed(download, target.partial);
+        row->setSaveFailed(target.partial);
         return;
     }
-    if (m_window)
-        m_window->setSaved(download, path);
+    row->setSaved(path);
 }
 
 void TDownloadManager::shutDown()

@@ -4,9 +4,12 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
+class QWebEngineView;
+class TDownloadRow;
 class TForm_Downloads;
 
 // What the engine hands over as a download: the user picks where it goes in a save dialog,
@@ -45,8 +48,12 @@ private:
     };
 
     void downloadRequested(QWebEngineDownloadRequest *download);
+    // A reason to refuse `download` before anything is asked, or nothing.
+    std::optional<QString> refusalReason(const QWebEngineDownloadRequest *download) const;
+    // The save question: the file the user chose (absolute), or nothing when the user said no.
+    std::optional<QString> askWhereToSave(QWebEngineDownloadRequest *download, QWebEngineView *view);
     void save(QWebEngineDownloadRequest *download, const Target &target);
-    void finish(QWebEngineDownloadRequest *download);
+    void finish(QWebEngineDownloadRequest *download, TDownloadRow *row);
 
     std::unique_ptr<TForm_Downloads> m_window;
     QHash<quint32, Target> m_targets; // by download id

@@ -7,14 +7,19 @@
 
 #include <utility>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <qdrawutil.h>
 
 #include "TBrowserFeatures.h"
 #include "TBrowserProfile.h"
+#include "TDialogCaptionHook.h"
 #include "TDownloadManager.h"
 #include "TForm_Popup.h"
 #include "TNetworkRetry.h"
 #include "TPageHold.h"
+#include "TScriptDialogs.h"
 #include "TWebPage.h"
 #include "BrowserLog.h"
 #include "EnvironmentLock.h"
@@ -23,29 +28,37 @@ TEmbeddedWB::TEmbeddedWB(QWidget *parent)
     : QWebEngineView(parent)
     , m_mainBrowser(true)
 {
-    // Starting the engine blocks this thread for a while (over 100 ms on a small machine). A window
-    // that has asked to be shown by the first turn of the event loop is painted first, so that its
-    // frame and status bar are on the screen while the engine starts (see paintEvent); the timer
-    // covers a window that gets no frame.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible())
-            QTimer::singleShot(FirstFrameWaitMs, this, &TEmbeddedWB::startEngine);
-        else
-            startEngine();
-    });
+    QTimer::singleShot(0, this, &TEmbeddedWB::waitForFirstFrame);
 }
 
 TEmbeddedWB::TEmbeddedWB(TBrowserProfile *profile, QWidget *parent)
     : QWebEngineView(parent)
     , m_profile(profile)
 {
-    startEngine();
+    ensureEngine();
 }
 
-void TEmbeddedWB::startEngine()
+// Starting the engine blocks this thread for a while (over 100 ms on a small machine). A window
+// that has asked to be shown by the first turn of the event loop is painted first, so that its
+// frame and status bar are on the screen while the engine starts (see paintEvent); the timer
+// covers a window that gets no frame.
+void TEmbeddedWB::waitForFirstFrame()
 {
-    if (m_page)
+    if (m_engine != EngineState::NotStarted)
         return;
+    if (!isVisible()) {
+        ensureEngine();
+        return;
+    }
+    m_engine = EngineState::Waiting;
+    QTimer::singleShot(FirstFrameWaitMs, this, &TEmbeddedWB::ensureEngine);
+}
+
+void TEmbeddedWB::ensureEngine()
+{
+    if (m_engine == EngineState::Started || m_engine == EngineState::Ended)
+        return;
+    m_engine = EngineState::Started;
     // The engine adds to the environment as it starts (see EnvironmentLock).
     const QWriteLocker writing(&EnvironmentLock());
     if (!m_profile)
@@ -58,38 +71,51 @@ void TEmbeddedWB::startEngine()
     // The main window's page comes back by itself when its server was out of reach.
     if (m_mainBrowser)
         new TNetworkRetry(this);
-    ApplyHostSettings(m_host, *this);
+    applyHostSettings();
     if (!m_pendingUrl.isEmpty())
         QWebEngineView::load(std::exchange(m_pendingUrl, QUrl()));
 }
 
-TWebPage *TEmbeddedWB::webPage() const
+void TEmbeddedWB::endBrowsing()
 {
-    const_cast<TEmbeddedWB *>(this)->startEngine();
+    if (m_engine != EngineState::Started) {
+        m_engine = EngineState::Ended;
+        return;
+    }
+    m_profile->downloads()->shutDown();
+    // From now on the pages start nothing new; they say goodbye as the program ends.
+    for (TWebPage *page : m_profile->pages())
+        page->end();
+}
+
+TWebPage *TEmbeddedWB::webPage()
+{
+    ensureEngine();
     return m_page;
 }
 
-TBrowserProfile *TEmbeddedWB::browserProfile() const
+TBrowserProfile *TEmbeddedWB::browserProfile()
 {
-    const_cast<TEmbeddedWB *>(this)->startEngine();
+    ensureEngine();
     return m_profile;
 }
 
-TBrowserFeatures *TEmbeddedWB::behaviour() const
+TBrowserFeatures *TEmbeddedWB::behaviour()
 {
-    const_cast<TEmbeddedWB *>(this)->startEngine();
+    ensureEngine();
     return m_behaviour;
 }
 
-QWebEnginePage *TEmbeddedWB::page() const
+QWebEnginePage *TEmbeddedWB::page()
 {
     return webPage();
 }
 
 void TEmbeddedWB::load(const QUrl &url)
 {
-    startEngine();
-    QWebEngineView::load(url);
+    ensureEngine();
+    if (m_page)
+        QWebEngineView::load(url);
 }
 
 // Without a page yet, the view's own handlers would make a default page, and with it start the
@@ -124,7 +150,7 @@ TEmbeddedWB::~TEmbeddedWB()
 
 void TEmbeddedWB::Navigate2(const QUrl &url)
 {
-    // Before the engine has started, the address waits for it (see startEngine).
+    // Before the engine has started, the address waits for it (see ensureEngine).
     if (!m_page) {
         m_pendingUrl = url;
         return;
@@ -197,9 +223,33 @@ void TEmbeddedWB::setReplaceCaption(bool on)
 
 void TEmbeddedWB::applyHostSettings()
 {
-    // Before the engine has started they wait for it (see startEngine).
-    if (m_page)
-        ApplyHostSettings(m_host, *this);
+    // Before the engine has started they wait for it (see ensureEngine).
+    if (!m_page)
+        return;
+    for (const THostAttribute &row : HostAttributes(m_host))
+        m_page->settings()->setAttribute(row.attribute, row.on);
+    setFlatScrollBars(m_host.effectiveInterfaceOptions().testFlag(EmbeddedWB::FLAT_SCROLLBAR));
+    const int border = m_host.showsBorder() ? HostBorderWidth : 0;
+    setContentsMargins(border, border, border, border);
+    update();
+    setContextMenuPolicy(m_host.DisableRightClickMenu ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+    m_page->scriptDialogs()->setMode(HostDialogMode(m_host));
+    TDialogCaptionHook::instance()->setWatched(this, m_host.ReplaceCaption);
+    for (const QString &line : NotCarriedOut(m_host))
+        qCDebug(lcBrowser).noquote() << line;
+}
+
+void TEmbeddedWB::setFlatScrollBars(bool on)
+{
+    const QWebEngineScript script = FlatScrollBarScript();
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    const QList<QWebEngineScript> existing = scripts.find(script.name());
+    if (on == !existing.isEmpty())
+        return;
+    for (const QWebEngineScript &old : existing)
+        scripts.remove(old);
+    if (on)
+        scripts.insert(script);
 }
 
 void TEmbeddedWB::contextMenuEvent(QContextMenuEvent *event)
@@ -214,8 +264,8 @@ void TEmbeddedWB::paintEvent(QPaintEvent *event)
 {
     QWebEngineView::paintEvent(event);
     // The window's first frame is being drawn: the engine starts once it is on the screen.
-    if (!m_page)
-        QTimer::singleShot(0, this, &TEmbeddedWB::startEngine);
+    if (m_engine == EngineState::NotStarted || m_engine == EngineState::Waiting)
+        QTimer::singleShot(0, this, &TEmbeddedWB::ensureEngine);
     if (!m_host.showsBorder())
         return;
     // The classic sunken client edge, in the space the margins leave around the page.

@@ -11,9 +11,10 @@ class TWebPage;
 
 // The embedded browser: hosts the engine's view and page for the main window.
 //
-// The main window's browser starts the engine (its profile and page) at its first use, or at the
-// first turn of the event loop: the window it sits in gets on the screen first, and the page then
-// paints into it at its final size.
+// The main window's browser starts the engine (its profile and page) at its first use, or once the
+// window it sits in has drawn its first frame (at the latest FirstFrameWaitMs after the first turn
+// of the event loop): the window gets on the screen first, and the page then paints into it at its
+// final size. A browser ended before that never starts it.
 class TEmbeddedWB final : public QWebEngineView
 {
     Q_OBJECT
@@ -40,15 +41,20 @@ public:
     // no post data, no extra headers. Returns at once; the page loads in the background.
     void Navigate2(const QUrl &url);
 
-    // Starts the engine now, if it has not started yet. Every accessor below does that too.
-    void startEngine();
-    bool engineStarted() const { return m_page != nullptr; }
+    // Starts the engine now, unless it has started or the browser has ended. The accessors below
+    // call it, so they start the engine too; after endBrowsing() without an engine they give null.
+    void ensureEngine();
+    bool engineStarted() const { return m_engine == EngineState::Started; }
 
-    TWebPage *webPage() const;
-    TBrowserProfile *browserProfile() const;
-    TBrowserFeatures *behaviour() const;
-    // Hide the view's own: without a page of ours, those would start the engine on a default page.
-    QWebEnginePage *page() const;
+    // The program is ending: downloads are refused (running ones cancelled) and the pages of this
+    // browser's profile end. An engine that has not started yet stays so.
+    void endBrowsing();
+
+    TWebPage *webPage();
+    TBrowserProfile *browserProfile();
+    TBrowserFeatures *behaviour();
+    // Hides the view's own: without a page of ours, that would start the engine on a default page.
+    QWebEnginePage *page();
     void load(const QUrl &url);
 
     const THostSettings &hostSettings() const { return m_host; }
@@ -77,12 +83,25 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    enum class EngineState {
+        NotStarted,
+        // The window is on its way to the screen; its first frame, or a timer, starts the engine.
+        Waiting,
+        Started,
+        // Ended before the engine started: nothing starts it any more.
+        Ended,
+    };
+
+    void waitForFirstFrame();
+    // Makes the page and the view behave as m_host says; safe to call again after any change.
     void applyHostSettings();
+    void setFlatScrollBars(bool on);
 
     // How long a shown window's first frame is waited for before the engine starts anyway.
     static constexpr int FirstFrameWaitMs = 300;
 
     bool m_mainBrowser = false;
+    EngineState m_engine = EngineState::NotStarted;
     TBrowserProfile *m_profile = nullptr;
     TWebPage *m_page = nullptr;
     TBrowserFeatures *m_behaviour = nullptr;

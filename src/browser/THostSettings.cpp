@@ -1,14 +1,6 @@
 #include "THostSettings.h"
 
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-
-#include "BrowserLog.h"
-#include "TDialogCaptionHook.h"
-#include "TEmbeddedWB.h"
-#include "TScriptDialogs.h"
-#include "TWebPage.h"
 
 using namespace EmbeddedWB;
 
@@ -42,25 +34,6 @@ const char FlatScrollBarSource[] = R"JS(
 })();
 )JS";
 
-void setFlatScrollBars(QWebEnginePage &page, bool on)
-{
-    QWebEngineScriptCollection &scripts = page.scripts();
-    const QList<QWebEngineScript> existing = scripts.find(FlatScrollBarScriptName);
-    if (on == !existing.isEmpty())
-        return;
-    for (const QWebEngineScript &script : existing)
-        scripts.remove(script);
-    if (!on)
-        return;
-    QWebEngineScript script;
-    script.setName(FlatScrollBarScriptName);
-    script.setSourceCode(QString::fromLatin1(FlatScrollBarSource));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(true);
-    scripts.insert(script);
-}
-
 } // namespace
 
 TUserInterfaceOptions THostSettings::effectiveInterfaceOptions() const
@@ -77,18 +50,11 @@ bool THostSettings::showsBorder() const
     return !options.testFlag(NO3DBORDER) && !options.testFlag(NO3DOUTERBORDER);
 }
 
-void ApplyHostSettings(const THostSettings &settings, TEmbeddedWB &browser)
+QList<THostAttribute> HostAttributes(const THostSettings &settings)
 {
     const TDownloadControlOptions download = settings.DownloadOptions;
     const TUserInterfaceOptions ui = settings.effectiveInterfaceOptions();
-    TWebPage *page = browser.webPage();
-
-    // Flag -> engine attribute.
-    const struct
-    {
-        QWebEngineSettings::WebAttribute attribute;
-        bool on;
-    } attributes[] = {
+    return {
         {QWebEngineSettings::AutoLoadImages, download.testFlag(DLCTL_DLIMAGES)},
         {QWebEngineSettings::JavascriptEnabled, !download.testFlag(DLCTL_NO_SCRIPTS)},
         // Background sounds start by themselves; so may videos with sound.
@@ -96,33 +62,36 @@ void ApplyHostSettings(const THostSettings &settings, TEmbeddedWB &browser)
         {QWebEngineSettings::PluginsEnabled, !download.testFlag(DLCTL_NO_RUNACTIVEXCTLS)},
         {QWebEngineSettings::ShowScrollBars, !ui.testFlag(SCROLL_NO)},
     };
-    for (const auto &row : attributes)
-        page->settings()->setAttribute(row.attribute, row.on);
+}
 
-    setFlatScrollBars(*page, ui.testFlag(FLAT_SCROLLBAR));
-    browser.setContentsMargins(settings.showsBorder() ? QMargins(HostBorderWidth, HostBorderWidth, HostBorderWidth,
-                                                                 HostBorderWidth)
-                                                      : QMargins());
-    browser.update();
-    browser.setContextMenuPolicy(settings.DisableRightClickMenu ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+TScriptDialogs::Mode HostDialogMode(const THostSettings &settings)
+{
+    if (settings.DownloadOptions.testFlag(DLCTL_SILENT))
+        return TScriptDialogs::Silent;
+    return settings.ReplaceCaption ? TScriptDialogs::ApplicationDialogs : TScriptDialogs::EngineDialogs;
+}
 
-    // Page dialogs: the application's own when captions are replaced, none at all when silent.
-    TScriptDialogs::Mode dialogs = TScriptDialogs::EngineDialogs;
-    if (download.testFlag(DLCTL_SILENT))
-        dialogs = TScriptDialogs::Silent;
-    else if (settings.ReplaceCaption)
-        dialogs = TScriptDialogs::ApplicationDialogs;
-    page->scriptDialogs()->setMode(dialogs);
-
-    TDialogCaptionHook::instance()->setWatched(&browser, settings.ReplaceCaption);
-
-    // Not carried out, for want of an engine switch: DLCTL_VIDEOS off (the engine always fetches
-    // video), DLCTL_OFFLINE (no cache-only mode). DLCTL_NO_JAVA and DLCTL_NO_DLACTIVEXCTLS always hold:
-    // the engine runs no applets and installs no controls. EnableDDE: this platform has no DDE.
-    if (!download.testFlag(DLCTL_VIDEOS))
-        qCDebug(lcBrowser) << "DLCTL_VIDEOS off not carried out: the engine has no switch for fetching video";
-    if (download.testFlag(DLCTL_OFFLINE))
-        qCDebug(lcBrowser) << "DLCTL_OFFLINE not carried out: the engine has no cache-only mode";
+// DLCTL_NO_JAVA and DLCTL_NO_DLACTIVEXCTLS always hold (the engine runs no applets and installs no
+// controls), and so does EnableDDE off (this platform has no DDE): none of them is listed here.
+QStringList NotCarriedOut(const THostSettings &settings)
+{
+    QStringList lines;
+    if (!settings.DownloadOptions.testFlag(DLCTL_VIDEOS))
+        lines << QStringLiteral("DLCTL_VIDEOS off not carried out: the engine has no switch for fetching video");
+    if (settings.DownloadOptions.testFlag(DLCTL_OFFLINE))
+        lines << QStringLiteral("DLCTL_OFFLINE not carried out: the engine has no cache-only mode");
     if (settings.EnableDDE)
-        qCDebug(lcBrowser) << "EnableDDE not carried out: this platform has no DDE";
+        lines << QStringLiteral("EnableDDE not carried out: this platform has no DDE");
+    return lines;
+}
+
+QWebEngineScript FlatScrollBarScript()
+{
+    QWebEngineScript script;
+    script.setName(FlatScrollBarScriptName);
+    script.setSourceCode(QString::fromLatin1(FlatScrollBarSource));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
 }

@@ -1,19 +1,22 @@
 #pragma once
 
 #include <QFlags>
+#include <QList>
 #include <QObject>
+#include <QStringList>
+#include <QWebEngineSettings>
 
-class TEmbeddedWB;
+#include "TScriptDialogs.h"
+
+class QWebEngineScript;
 
 // The browser host's settings, named after the browser-hosting flags the web application was
-// written against, and how each one is carried out by the embedded engine.
+// written against. What each one becomes in the engine is below (HostAttributes and the rest);
+// TEmbeddedWB applies it. A few have no engine switch and are not carried out (NotCarriedOut).
 namespace EmbeddedWB {
 Q_NAMESPACE
 
-// What the page may fetch and run. The first three allow, the rest restrict. DLCTL_NO_JAVA and
-// DLCTL_NO_DLACTIVEXCTLS stand for what always holds (the engine runs no applets and installs no
-// controls); DLCTL_VIDEOS off and DLCTL_OFFLINE have no engine switch and are not carried out
-// (ApplyHostSettings says so in the browser layer's log).
+// What the page may fetch and run. The first three allow, the rest restrict.
 enum TDownloadControlOption : unsigned {
     DLCTL_DLIMAGES = 1u << 0,
     DLCTL_VIDEOS = 1u << 1,
@@ -52,8 +55,6 @@ struct THostSettings
     bool HideBorders = false;
     bool HideScrollBars = false;
     bool DisableRightClickMenu = false;
-    // Stands for what always holds: this platform has no DDE, so the host answers no DDE
-    // conversation. Switched on it cannot be carried out (the browser layer's log says so).
     bool EnableDDE = false;
     bool ReplaceCaption = false;
 
@@ -62,8 +63,25 @@ struct THostSettings
     bool showsBorder() const;
 };
 
-// Makes the browser behave as `settings` say. Safe to call again after any change.
-void ApplyHostSettings(const THostSettings &settings, TEmbeddedWB &browser);
+struct THostAttribute
+{
+    QWebEngineSettings::WebAttribute attribute;
+    bool on;
+
+    friend bool operator==(const THostAttribute &a, const THostAttribute &b)
+    {
+        return a.attribute == b.attribute && a.on == b.on;
+    }
+};
+
+// The engine's page attributes that `settings` set, each of them every time.
+QList<THostAttribute> HostAttributes(const THostSettings &settings);
+// Page dialogs: the application's own when captions are replaced, none at all when silent.
+TScriptDialogs::Mode HostDialogMode(const THostSettings &settings);
+// What of `settings` is not carried out, and why, one line each.
+QStringList NotCarriedOut(const THostSettings &settings);
+// The host's flat scroll bars (FLAT_SCROLLBAR), for the page's scripts.
+QWebEngineScript FlatScrollBarScript();
 
 // Width in pixels of the 3-D (sunken) border the host draws around the browser.
 inline constexpr int HostBorderWidth = 2;
