@@ -102,14 +102,8 @@ void TestProgramExit::okEndsEverything()
 
     if (!saved.isNull()) {
         // Waits while the loopback server here answers the page.
-        QString saveDialog;
-        QVERIFY2(QTest::qWaitFor([&] {
-                     for (const QString &w : app.windows())
-                         if (AppProcess::windowTitle(w) == QStringLiteral("另存为"))
-                             saveDialog = w;
-                     return !saveDialog.isEmpty();
-                 }, 60000),
-                 "no save question");
+        const QString saveDialog = app.waitForWindowTitled(QStringLiteral("另存为"), 60000);
+        QVERIFY2(!saveDialog.isEmpty(), "no save question");
         DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), saveDialog});
         DesktopTools::key(QStringLiteral("Return"));
         const QDir downloads(QDir(app.home()).filePath(QStringLiteral("Downloads")));

@@ -167,14 +167,8 @@ void TestProgramLifecycle::endedBySystemDuringADownload()
     AppProcess app;
     QVERIFY(app.start(m_server.url(QStringLiteral("/get/stalled.bin"))));
     QVERIFY(!app.waitForMainWindow().isEmpty());
-    QString saveDialog;
-    QVERIFY2(QTest::qWaitFor([&] {
-                 for (const QString &w : app.windows())
-                     if (AppProcess::windowTitle(w) == QStringLiteral("另存为"))
-                         saveDialog = w;
-                 return !saveDialog.isEmpty();
-             }, 20000),
-             "no save question");
+    const QString saveDialog = app.waitForWindowTitled(QStringLiteral("另存为"), 20000);
+    QVERIFY2(!saveDialog.isEmpty(), "no save question");
     DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), saveDialog});
     DesktopTools::key(QStringLiteral("Return"));
     const QDir downloads(QDir(app.home()).filePath(QStringLiteral("Downloads")));

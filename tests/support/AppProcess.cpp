@@ -112,6 +112,18 @@ QString AppProcess::waitForOtherWindow(const QString &mainWindow, int timeoutMs)
     return {};
 }
 
+QString AppProcess::waitForWindowTitled(const QString &title, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        for (const QString &w : windows())
+            if (windowTitle(w) == title)
+                return w;
+        QTest::qWait(50);
+    }
+    return {};
+}
+
 QString AppProcess::windowTitle(const QString &windowId)
 {
     return DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), windowId});

@@ -35,6 +35,8 @@ public:
     QString waitForMainWindow(int timeoutMs = 60000) const;
     // Waits up to `timeoutMs` for a visible window other than `mainWindow` (the exit question).
     QString waitForOtherWindow(const QString &mainWindow, int timeoutMs = 30000) const;
+    // Waits up to `timeoutMs` for a visible window titled `title`; empty when none came.
+    QString waitForWindowTitled(const QString &title, int timeoutMs) const;
 
     static QString windowTitle(const QString &windowId);
     static QImage grabWindow(const QString &windowId);
