@@ -19,6 +19,7 @@
 #include "TEmbeddedWB.h"
 #include "TForm_Downloads.h"
 #include "TestMain.h"
+#include "WindowDriver.h"
 
 #include <unistd.h>
 
@@ -146,7 +147,7 @@ void TestBrowserFiles::download()
                         DesktopTools::key(QStringLiteral("Return"));
                     }});
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_driver.answered(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     QCOMPARE(QFileInfo(offered).fileName(), saved);
 
     TDownloadManager *downloads = form->WebBrowser()->browserProfile()->downloads();
@@ -181,7 +182,7 @@ void TestBrowserFiles::download()
             QTRY_COMPARE_WITH_TIMEOUT(latest()->state(), QWebEngineDownloadRequest::DownloadInterrupted, 30000);
             QTRY_VERIFY(downloads->progressWindow()->stateText(latest()).startsWith(QStringLiteral("下载失败：")));
         }
-        QCOMPARE(m_driver.answered(), 1);
+        QCOMPARE(m_driver.shown(), 1);
         QVERIFY(!QFile::exists(target));
         // Its partial file goes at once, while the program runs on, and with it the space it took.
         QTRY_VERIFY2(left().isEmpty(), qPrintable(left().join(u'|')));

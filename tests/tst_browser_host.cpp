@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,9 +17,9 @@
 
 #include "AppInfo.h"
 #include "DesktopTools.h"
+#include "ExitQuestion.h"
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
-#include "PromptDriver.h"
 #include "TDialogCaptionHook.h"
 #include "TEmbeddedWB.h"
 #include "TScriptDialog.h"
@@ -28,6 +27,7 @@
 #include "TWebPage.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
+#include "WindowDriver.h"
 
 namespace {
 
@@ -80,53 +80,17 @@ QImage appIcon16()
     return QApplication::windowIcon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-// Answers the dialogs that take the activation while the code under test waits in them: each new
-// active QDialog gets the next action; dialogs beyond the list are rejected.
-class DialogDriver final : public QObject
+// The dialogs that take the activation while the code under test waits in them: each new active
+// QDialog other than the exit question gets the next action; dialogs beyond the list are rejected.
+WindowDriver::Plan dialogAnswers(const QList<WindowDriver::Action> &actions)
 {
-public:
-    using Action = std::function<void(QDialog *)>;
-
-    explicit DialogDriver(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-        m_poll.setInterval(30);
-        connect(&m_poll, &QTimer::timeout, this, &DialogDriver::poll);
-    }
-
-    void answer(const QList<Action> &actions)
-    {
-        m_actions = actions;
-        m_shown = 0;
-        m_current = nullptr;
-        m_poll.start();
-    }
-    void stop() { m_poll.stop(); }
-    int shown() const { return m_shown; }
-
-private:
-    void poll()
-    {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeWindow());
-        if (m_busy || !dialog || dialog == m_current || !dialog->isVisible()
-            || qobject_cast<TForm_MessageBox *>(dialog))
-            return;
-        m_busy = true;
-        m_current = dialog;
-        ++m_shown;
-        if (m_actions.isEmpty())
-            dialog->reject();
-        else
-            m_actions.takeFirst()(dialog);
-        m_busy = false;
-    }
-
-    QTimer m_poll;
-    QList<Action> m_actions;
-    QPointer<QDialog> m_current;
-    int m_shown = 0;
-    bool m_busy = false;
-};
+    WindowDriver::Plan plan;
+    plan.match = [](QWidget *w) { return qobject_cast<QDialog *>(w) && !qobject_cast<TForm_MessageBox *>(w); };
+    plan.actions = actions;
+    plan.beyond = [](QWidget *w) { static_cast<QDialog *>(w)->reject(); };
+    plan.intervalMs = 30;
+    return plan;
+}
 
 } // namespace
 
@@ -162,7 +126,7 @@ private:
 
     LoopbackServer m_server;
     std::unique_ptr<TForm_Main> m_form;
-    DialogDriver m_driver;
+    WindowDriver m_driver;
 };
 
 void TestBrowserHost::initTestCase()
@@ -281,7 +245,7 @@ void TestBrowserHost::scriptDialogs()
         bool windowBlocked = true;
         QWidget *parentWindow = nullptr;
     } seen;
-    m_driver.answer({[&](QDialog *d) {
+    m_driver.answer(dialogAnswers({[&](QWidget *d) {
         seen.className = QString::fromLatin1(d->metaObject()->className());
         seen.look = lookOf(d);
         // Only the page waits: the window's caption (and so its close) keeps working.
@@ -298,7 +262,7 @@ void TestBrowserHost::scriptDialogs()
             DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
                                                          QStringLiteral("20"), typed});
         DesktopTools::key(keys);
-    }});
+    }}));
     const QVariant result = evaluate(script);
     QCOMPARE(m_driver.shown(), 1);
 
@@ -346,13 +310,13 @@ void TestBrowserHost::leavePageQuestion()
     WindowLook look;
     QString text;
     bool pageTookInput = true;
-    m_driver.answer({[&](QDialog *d) {
+    m_driver.answer(dialogAnswers({[&](QWidget *d) {
         look = lookOf(d);
         pageTookInput = m_form->WebBrowser()->isEnabled();
         if (auto *label = d->findChild<QLabel *>(QStringLiteral("Label_Message")))
             text = label->text();
         DesktopTools::key(keys);
-    }});
+    }}));
     QSignalSpy finished(m_form->WebBrowser()->page(), &QWebEnginePage::loadFinished);
     m_form->WebBrowser()->Navigate2(m_server.url(QStringLiteral("/host/file.html")));
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
@@ -379,12 +343,12 @@ void TestBrowserHost::fileChooser()
     QString className;
     QString caption;
     WindowLook look;
-    m_driver.answer({[&](QDialog *d) {
+    m_driver.answer(dialogAnswers({[&](QWidget *d) {
         className = QString::fromLatin1(d->metaObject()->className());
         caption = d->windowTitle();
         look = lookOf(d);
         DesktopTools::key(QStringLiteral("Escape"));
-    }});
+    }}));
     DesktopTools::click(pagePointToGlobal(QPoint(250, 120)));
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     QCOMPARE(className, QStringLiteral("QFileDialog"));
@@ -510,7 +474,7 @@ void TestBrowserHost::dialogLoopCanBeStopped()
     QVERIFY(open(QStringLiteral("dialogs.html")));
     QList<bool> offered;
     auto take = [&](bool stop) {
-        return [&offered, stop](QDialog *d) {
+        return [&offered, stop](QWidget *d) {
             auto *box = d->findChild<QCheckBox *>(QStringLiteral("CheckBox_Suppress"));
             offered << (box && box->isVisible());
             // The skinned frame may still be settling where the window lies: click until the box takes it.
@@ -526,7 +490,7 @@ void TestBrowserHost::dialogLoopCanBeStopped()
             QVERIFY(checked);
         };
     };
-    m_driver.answer({take(false), take(true)});
+    m_driver.answer(dialogAnswers({take(false), take(true)}));
     QCOMPARE(evaluate(QStringLiteral("var n = 0; for (; n < 100; ++n) alert('第 ' + n + ' 次'); 'left after ' + n")),
              QVariant(QStringLiteral("left after 100")));
     QCOMPARE(m_driver.shown(), 2);
@@ -537,8 +501,8 @@ void TestBrowserHost::dialogLoopCanBeStopped()
 
     // Closing the window still asks the exit question.
     m_driver.stop();
-    PromptDriver prompt;
-    prompt.answer({PromptDriver::keys(QStringLiteral("Escape"))});
+    WindowDriver prompt;
+    prompt.answer(ExitQuestion::answers({ExitQuestion::keys(QStringLiteral("Escape"))}));
     DesktopTools::wmClose(m_form.get());
     QTRY_COMPARE_WITH_TIMEOUT(prompt.shown(), 1, 15000);
     QTRY_VERIFY(!Form_MessageBox);

@@ -28,6 +28,7 @@
 #include "TRzBitBtn.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
+#include "WindowDriver.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ void TestBrowserPrint::closePopupUnderPreview()
                       }
                   }});
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
-    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 20000);
     QVERIFY(found);
     QTRY_VERIFY_WITH_TIMEOUT(!popup, 15000);
     QTRY_VERIFY(!previews.up());
@@ -260,17 +261,17 @@ void TestBrowserPrint::printLoopAfterClose()
     driver.answer(isPreview, QList<WindowDriver::Action>(50, [](QWidget *) {
                       DesktopTools::key(QStringLiteral("Escape"));
                   }));
-    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 15000);
     QTRY_VERIFY(!previews.up());
 
     // Ten more calls from the timer: none of them brings a preview back.
     const int closedAt = calls();
     QTRY_VERIFY_WITH_TIMEOUT(calls() >= closedAt + 10, 15000);
-    QCOMPARE(driver.answered(), 1);
+    QCOMPARE(driver.shown(), 1);
 
     // A click in the page is the user's again: the next print() shows the preview.
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
-    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 2, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!printHandler(form->WebBrowser())->isMakingPdf(), 15000);
 }
 
@@ -292,7 +293,7 @@ void TestBrowserPrint::exitWhileLaidOut()
     QTRY_VERIFY_WITH_TIMEOUT(handler->isMakingPdf(), 15000);
     DesktopTools::wmClose(form.get());
     QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 30000);
-    QCOMPARE(question.answered(), 1);
+    QCOMPARE(question.shown(), 1);
     form.reset();
 }
 
@@ -359,7 +360,7 @@ void TestBrowserPrint::printToFile()
     WindowDriver driver;
     driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&pdf](QWidget *w) { answerPrintDialog(w, QString(), pdf); }});
     DesktopTools::click(BrowserFixture::centreOf(print));
-    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 15000);
     QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 15000);
     QVERIFY(QFileInfo::exists(pdf));
 
@@ -393,7 +394,7 @@ void TestBrowserPrint::printOnPrinter()
     WindowDriver driver;
     driver.answer(WindowDriver::ofType<QPrintDialog>(), {[](QWidget *w) { answerPrintDialog(w, Queue, QString()); }});
     DesktopTools::click(BrowserFixture::centreOf(print));
-    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 15000);
     QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 30000);
 
     auto printed = [this] { return QDir(m_cups.outputDir()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files); };

@@ -8,6 +8,7 @@
 #include "TEmbeddedWB.h"
 #include "TForm_SignIn.h"
 #include "TestMain.h"
+#include "WindowDriver.h"
 
 // A server's HTTP sign-in challenge: the user answers the sign-in dialog and the page loads.
 class TestBrowserSignIn final : public QObject
@@ -90,7 +91,7 @@ void TestBrowserSignIn::basicAuth()
                     }});
     form->WebBrowser()->load(m_server.url(area + QStringLiteral("/secret")));
     QTRY_COMPARE_WITH_TIMEOUT(form->WebBrowser()->title(), title, 20000);
-    QCOMPARE(m_driver.answered(), 1);
+    QCOMPARE(m_driver.shown(), 1);
     QCOMPARE(caption, QStringLiteral("登录"));
     // The server's realm is shown as it was sent, not as markup.
     QVERIFY2(message.contains(QStringLiteral("Quornel <b>demo</b>")), qPrintable(message));

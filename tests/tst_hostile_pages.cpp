@@ -16,7 +16,7 @@
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
-#include "PromptDriver.h"
+#include "StepDriver.h"
 #include "TBrowserProfile.h"
 #include "TDownloadManager.h"
 #include "TEmbeddedWB.h"
@@ -27,44 +27,9 @@
 #include "TScriptDialog.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
+#include "WindowDriver.h"
 
 namespace {
-
-// Steps run from a timer, so they go on inside whatever dialog loop the program is waiting in:
-// each step waits for its condition, then acts once.
-class StepDriver final : public QObject
-{
-public:
-    struct Step
-    {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-
-    explicit StepDriver(QList<Step> steps)
-        : m_steps(std::move(steps))
-    {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_steps.isEmpty()) {
-                m_timer.stop();
-                return;
-            }
-            if (!m_steps.constFirst().ready())
-                return;
-            const Step step = m_steps.takeFirst();
-            if (step.act)
-                step.act();
-        });
-        m_timer.start();
-    }
-    bool done() const { return m_steps.isEmpty(); }
-    qsizetype left() const { return m_steps.size(); }
-
-private:
-    QTimer m_timer;
-    QList<Step> m_steps;
-};
 
 QList<QWidget *> visibleWindows(const QMetaObject &type)
 {
@@ -233,7 +198,7 @@ void TestHostilePages::downloadStaysInTheDownloadFolder()
                       DesktopTools::key(key);
                   }});
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
-    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 15000);
 
     // Asked in the download folder, under the name made safe; nothing made before the answer.
     QCOMPARE(QFileInfo(offered).absolutePath(), m_downloads);

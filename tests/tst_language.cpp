@@ -18,6 +18,7 @@
 #include "TSkinCaption.h"
 #include "TSkinCaptionText.h"
 #include "TestMain.h"
+#include "WindowDriver.h"
 
 // One language: the program runs here under LANG=C (see CMakeLists.txt), and still everything the
 // user reads, the engine's and Qt's own texts included, is Simplified Chinese.
@@ -157,7 +158,7 @@ void TestLanguage::fileDialog()
                         DesktopTools::key(QStringLiteral("Escape"));
                     }});
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_driver.answered(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     const QString seen = labels.join(QLatin1Char('|')) + QStringLiteral(" / ") + buttons.join(QLatin1Char('|'));
     QVERIFY2(labels.contains(QStringLiteral("查找范围：")), qPrintable(seen));
     QVERIFY2(labels.contains(QStringLiteral("文件名称(&N)：")), qPrintable(seen));

@@ -8,15 +8,16 @@
 #include "AppInfo.h"
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
+#include "ExitQuestion.h"
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
-#include "PromptDriver.h"
 #include "TBrowserProfile.h"
+#include "TEmbeddedWB.h"
 #include "TStatusBar.h"
 #include "TWebPage.h"
-#include "TEmbeddedWB.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
+#include "WindowDriver.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ private:
 
     LoopbackServer m_server;
     std::unique_ptr<TForm_Main> m_window;
-    PromptDriver m_driver;
+    WindowDriver m_driver;
 };
 
 void TestMainWindow::initTestCase()
@@ -263,7 +264,7 @@ void TestMainWindow::closeRoutes()
     };
 
     // Cancel: asked once, nothing changes, the page is not reloaded.
-    m_driver.answer({PromptDriver::keys(QStringLiteral("Escape"))});
+    m_driver.answer(ExitQuestion::answers({ExitQuestion::keys(QStringLiteral("Escape"))}));
     requestClose();
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 10000);
     QTRY_VERIFY(Form_MessageBox.isNull());
@@ -275,7 +276,7 @@ void TestMainWindow::closeRoutes()
     QCOMPARE(m_server.requestsFor("/DemoQuornel").size(), 1);
 
     // OK: asked once, and the window closes.
-    m_driver.answer({PromptDriver::keys(QStringLiteral("shift+Return"))});
+    m_driver.answer(ExitQuestion::answers({ExitQuestion::keys(QStringLiteral("shift+Return"))}));
     requestClose();
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
     QCOMPARE(m_driver.shown(), 1);
@@ -300,7 +301,7 @@ void TestMainWindow::unreachableServer()
     QTest::qWait(500);
     QCOMPARE(m_window->windowTitle(), AppTitle);
     QVERIFY(m_window->isVisible());
-    m_driver.answer({PromptDriver::keys(QStringLiteral("shift+Return"))});
+    m_driver.answer(ExitQuestion::answers({ExitQuestion::keys(QStringLiteral("shift+Return"))}));
     DesktopTools::wmClose(m_window.get());
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
     QCOMPARE(m_driver.shown(), 1);

@@ -16,6 +16,7 @@
 #include "TEmbeddedWB.h"
 #include "TScriptDialog.h"
 #include "TestMain.h"
+#include "WindowDriver.h"
 
 namespace {
 

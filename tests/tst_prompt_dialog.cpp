@@ -7,12 +7,13 @@
 
 #include "AppInfo.h"
 #include "DesktopTools.h"
+#include "ExitQuestion.h"
 #include "ModalResult.h"
-#include "PromptDriver.h"
 #include "TRzBitBtn.h"
 #include "TRzLabel.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
+#include "WindowDriver.h"
 
 // The exit question box: its layout, its keyboard and mouse rules, and its lifetime.
 class TestPromptDialog final : public QObject
@@ -32,7 +33,7 @@ private Q_SLOTS:
 
 private:
     static int liveDialogs();
-    PromptDriver m_driver;
+    WindowDriver m_driver;
 };
 
 int TestPromptDialog::liveDialogs()
@@ -64,7 +65,7 @@ void TestPromptDialog::layoutAndLook()
     } seen;
     // The driver waits longer than the box is given to settle below, so a box that never does is
     // reported as off centre, not as a question nobody answered.
-    m_driver.answer({[&seen](TForm_MessageBox *d) {
+    m_driver.answer(ExitQuestion::answers({[&seen](TForm_MessageBox *d) {
         seen.client = d->size();
         seen.title = d->windowTitle();
         seen.flags = d->windowFlags();
@@ -138,7 +139,7 @@ void TestPromptDialog::layoutAndLook()
         }
 
         DesktopTools::key(QStringLiteral("Escape"));
-    }}, 40000);
+    }}, 40000));
     QVERIFY(!ShowMessageBox(QStringLiteral("layout")));
     QCOMPARE(m_driver.shown(), 1);
     QVERIFY(!m_driver.timedOut());
@@ -182,10 +183,10 @@ void TestPromptDialog::answers()
     QFETCH(QString, input);
     QFETCH(bool, expected);
 
-    PromptDriver::Action action = input == QLatin1String("click:ok")       ? PromptDriver::clickOk()
-                                  : input == QLatin1String("click:cancel") ? PromptDriver::clickCancel()
-                                                                           : PromptDriver::keys(input);
-    m_driver.answer({action});
+    ExitQuestion::Action action = input == QLatin1String("click:ok")       ? ExitQuestion::clickOk()
+                                  : input == QLatin1String("click:cancel") ? ExitQuestion::clickCancel()
+                                                                           : ExitQuestion::keys(input);
+    m_driver.answer(ExitQuestion::answers({action}));
     QCOMPARE(ShowMessageBox(ExitPrompt), expected);
     QVERIFY(!m_driver.timedOut());
     QCOMPARE(m_driver.shown(), 1);
@@ -213,13 +214,13 @@ void TestPromptDialog::messageText()
     QImage label;
     QImage heading;
     QSize dialogSize;
-    m_driver.answer({[&](TForm_MessageBox *d) {
+    m_driver.answer(ExitQuestion::answers({[&](TForm_MessageBox *d) {
         label = d->Label_Tip()->grab().toImage();
         heading = d->findChild<TRzLabel *>(QStringLiteral("RzLabel1"))->grab().toImage();
         dialogSize = d->size();
         QCOMPARE(d->Label_Tip()->text(), message);
         DesktopTools::key(QStringLiteral("Escape"));
-    }});
+    }}));
     ShowMessageBox(message);
     QVERIFY(!m_driver.timedOut());
 
@@ -258,12 +259,12 @@ void TestPromptDialog::eachCallBuildsItsOwnDialog()
         seen.append({d, d->Label_Tip()->text()});
         DesktopTools::key(QStringLiteral("shift+Return"));
     };
-    m_driver.answer({record});
+    m_driver.answer(ExitQuestion::answers({record}));
     QVERIFY(ShowMessageBox(QStringLiteral("第一个问题")));
     QVERIFY(Form_MessageBox.isNull());
     QCOMPARE(liveDialogs(), 0);
 
-    m_driver.answer({record});
+    m_driver.answer(ExitQuestion::answers({record}));
     QVERIFY(ShowMessageBox(QStringLiteral("第二个问题")));
     QVERIFY(Form_MessageBox.isNull());
     QCOMPARE(liveDialogs(), 0);
@@ -280,14 +281,14 @@ void TestPromptDialog::repeatedQuestionJoinsTheOpenOne()
     bool joined = false;
     bool other = true;
     int dialogsDuringJoin = 0;
-    m_driver.answer({[&](TForm_MessageBox *) {
+    m_driver.answer(ExitQuestion::answers({[&](TForm_MessageBox *) {
         QTimer::singleShot(0, this, [&] {
             other = ShowMessageBox(QStringLiteral("另一个问题"));
             dialogsDuringJoin = liveDialogs();
             QTimer::singleShot(100, this, [] { DesktopTools::key(QStringLiteral("shift+Return")); });
             joined = ShowMessageBox(ExitPrompt);
         });
-    }});
+    }}));
     QVERIFY(ShowMessageBox(ExitPrompt));
     QVERIFY(joined);
     QVERIFY(!other);
@@ -298,7 +299,7 @@ void TestPromptDialog::repeatedQuestionJoinsTheOpenOne()
 
 void TestPromptDialog::dialogDestroyedWhileOpen()
 {
-    m_driver.answer({[](TForm_MessageBox *d) { d->deleteLater(); }});
+    m_driver.answer(ExitQuestion::answers({[](TForm_MessageBox *d) { d->deleteLater(); }}));
     QVERIFY(!ShowMessageBox(ExitPrompt));
     QVERIFY(Form_MessageBox.isNull());
     QCOMPARE(liveDialogs(), 0);

@@ -5,13 +5,14 @@
 
 #include "AppInfo.h"
 #include "DesktopTools.h"
+#include "ExitQuestion.h"
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
-#include "PromptDriver.h"
 #include "TEmbeddedWB.h"
 #include "TStatusBar.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
+#include "WindowDriver.h"
 
 // A web server that misbehaves must not break the window: it is shown, it keeps repainting its
 // clock, and the exit question still guards closing it.
@@ -24,7 +25,7 @@ private Q_SLOTS:
     void windowWorks();
 
 private:
-    PromptDriver m_driver;
+    WindowDriver m_driver;
 };
 
 enum class Fault { Refused, ResetMidway, AnswersAfter30s, Garbage, ServerError };
@@ -90,7 +91,7 @@ void TestServerFaults::windowWorks()
     QTRY_VERIFY_WITH_TIMEOUT(form.StatusBar_Main()->panelText(4) != clock, 5000);
 
     // Cancel keeps the window; OK closes it.
-    m_driver.answer({PromptDriver::keys(QStringLiteral("Escape"))});
+    m_driver.answer(ExitQuestion::answers({ExitQuestion::keys(QStringLiteral("Escape"))}));
     DesktopTools::wmClose(&form);
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     QTRY_VERIFY(!Form_MessageBox);
@@ -98,7 +99,7 @@ void TestServerFaults::windowWorks()
     if (fault == Fault::AnswersAfter30s)
         QVERIFY(loaded.isEmpty()); // the question was asked while the page was still on its way
 
-    m_driver.answer({PromptDriver::keys(QStringLiteral("shift+Return"))});
+    m_driver.answer(ExitQuestion::answers({ExitQuestion::keys(QStringLiteral("shift+Return"))}));
     DesktopTools::wmClose(&form);
     QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 15000);
     QCOMPARE(m_driver.shown(), 1);

@@ -23,9 +23,9 @@
 
 #include "AppInfo.h"
 #include "DesktopTools.h"
+#include "ExitQuestion.h"
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
-#include "PromptDriver.h"
 #include "TEmbeddedWB.h"
 #include "TRzBitBtn.h"
 #include "TRzLabel.h"
@@ -38,6 +38,7 @@
 #include "TStatusBar.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
+#include "WindowDriver.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ private:
 
     LoopbackServer m_server;
     std::unique_ptr<TForm_Main> m_form;
-    PromptDriver m_driver;
+    WindowDriver m_driver;
 };
 
 void TestSkin::initTestCase()
@@ -528,7 +529,7 @@ void TestSkin::windowMenu()
         keepShot(onScreen(menu->geometry().adjusted(-40, -40, 40, 10)), QStringLiteral("window_menu"));
 
     if (action == QLatin1String("SkinMenu_Close"))
-        m_driver.answer({PromptDriver::keys(QStringLiteral("Escape"))});
+        m_driver.answer(ExitQuestion::answers({ExitQuestion::keys(QStringLiteral("Escape"))}));
     DesktopTools::click(menu->mapToGlobal(menu->actionGeometry(item).center()));
     QTRY_VERIFY(!menu->isVisible());
 
@@ -567,10 +568,10 @@ void TestSkin::promptSkinnedEachTime()
 {
     for (int round = 0; round < 2; ++round) {
         bool checked = false;
-        m_driver.answer({[&checked, round](TForm_MessageBox *d) {
+        m_driver.answer(ExitQuestion::answers({[&checked, round](TForm_MessageBox *d) {
             checked = checkSkinnedPrompt(d, round == 0);
             DesktopTools::key(QStringLiteral("Escape"));
-        }});
+        }}));
         QVERIFY(!ShowMessageBox(ExitPrompt));
         QVERIFY(!m_driver.timedOut());
         QVERIFY(checked);

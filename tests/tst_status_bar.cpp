@@ -12,14 +12,15 @@
 
 #include "BuildSettings.h"
 #include "DesktopTools.h"
+#include "ExitQuestion.h"
 #include "FormatDateTime.h"
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
-#include "PromptDriver.h"
 #include "TEmbeddedWB.h"
 #include "TStatusBar.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
+#include "WindowDriver.h"
 
 // The main window's status bar: the maker's details in fixed panels and the clock in the last one.
 class TestStatusBar final : public QObject
@@ -50,7 +51,7 @@ private:
 
     LoopbackServer m_server;
     std::unique_ptr<TForm_Main> m_window;
-    PromptDriver m_driver;
+    WindowDriver m_driver;
 };
 
 namespace {
@@ -291,7 +292,7 @@ void TestStatusBar::clockTicksBehindTheExitQuestion()
     QImage before;
     QImage during;
     bool modal = false;
-    m_driver.answer({[&](TForm_MessageBox *d) {
+    m_driver.answer(ExitQuestion::answers({[&](TForm_MessageBox *d) {
         modal = QApplication::activeModalWidget() == d;
         before = barOnScreen();
         const qsizetype seen = changes.size();
@@ -299,7 +300,7 @@ void TestStatusBar::clockTicksBehindTheExitQuestion()
         QTest::qWait(50); // the last text reaches the screen
         during = barOnScreen();
         DesktopTools::key(QStringLiteral("Escape"));
-    }});
+    }}));
     DesktopTools::wmClose(m_window.get());
     QTRY_VERIFY_WITH_TIMEOUT(m_driver.shown() == 1 && Form_MessageBox.isNull(), 15000);
     QVERIFY(!m_driver.timedOut());

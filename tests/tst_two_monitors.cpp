@@ -4,11 +4,12 @@
 
 #include "AppInfo.h"
 #include "DesktopTools.h"
+#include "ExitQuestion.h"
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
-#include "PromptDriver.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
+#include "WindowDriver.h"
 
 // Two monitors, the primary one on the right (scripts/desktop --monitors): the program opens on
 // the primary monitor, and its exit question comes up in the middle of it.
@@ -26,7 +27,7 @@ private:
     void showMainWindow();
 
     LoopbackServer m_server;
-    PromptDriver m_driver;
+    WindowDriver m_driver;
     std::unique_ptr<TForm_Main> m_window;
 };
 
@@ -74,13 +75,13 @@ void TestTwoMonitors::exitQuestionOnThePrimaryMonitor()
     const QScreen *primary = QGuiApplication::primaryScreen();
     showMainWindow();
     QPoint offset;
-    m_driver.answer({[&](TForm_MessageBox *d) {
+    m_driver.answer(ExitQuestion::answers({[&](TForm_MessageBox *d) {
         // The box is centred again, frame included, as it is activated: let that move land.
         auto off = [&] { return DesktopTools::outerGeometry(d).center() - primary->geometry().center(); };
         QTest::qWaitFor([&] { return off().manhattanLength() <= 4; }, 3000);
         offset = off();
         DesktopTools::key(QStringLiteral("Escape"));
-    }});
+    }}));
     m_window->close();
     QCOMPARE(m_driver.shown(), 1);
     QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("off the primary monitor's centre by %1,%2")

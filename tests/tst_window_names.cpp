@@ -12,8 +12,8 @@
 #include "AppInfo.h"
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
+#include "ExitQuestion.h"
 #include "LoopbackServer.h"
-#include "PromptDriver.h"
 #include "TBrowserProfile.h"
 #include "TDownloadManager.h"
 #include "TEmbeddedWB.h"
@@ -26,6 +26,7 @@
 #include "TSkinFrame.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
+#include "WindowDriver.h"
 
 namespace {
 
@@ -185,15 +186,15 @@ void TestWindowNames::nameIsTheDrawnCaption()
     if (window == QLatin1String("main")) {
         names = namesOf(m_form.get());
     } else if (window == QLatin1String("exit")) {
-        PromptDriver prompt;
-        prompt.answer({[&](TForm_MessageBox *d) { recordAndEscape(d); }});
+        WindowDriver prompt;
+        prompt.answer(ExitQuestion::answers({[&](TForm_MessageBox *d) { recordAndEscape(d); }}));
         QVERIFY(!ShowMessageBox(ExitPrompt));
     } else if (window == QLatin1String("alert") || window == QLatin1String("prompt")) {
         m_driver.answer(WindowDriver::ofType<TScriptDialog>(), {recordAndEscape});
         BrowserFixture::evaluate(m_form->WebBrowser()->page(), window == QLatin1String("alert")
                                                                    ? QStringLiteral("alert('设备已保存。')")
                                                                    : QStringLiteral("prompt('仪器编号：', 'A-001')"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_driver.answered(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 10000);
     } else if (window == QLatin1String("popup")) {
         openPage("/open-popup");
         m_driver.answer(WindowDriver::ofType<TForm_Popup>(), {[&](QWidget *w) {
@@ -201,11 +202,11 @@ void TestWindowNames::nameIsTheDrawnCaption()
                             w->close();
                         }});
         DesktopTools::click(BrowserFixture::centreOf(m_form->WebBrowser()));
-        QTRY_COMPARE_WITH_TIMEOUT(m_driver.answered(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     } else if (window == QLatin1String("signin")) {
         m_driver.answer(WindowDriver::ofType<TForm_SignIn>(), {recordAndEscape});
         m_form->WebBrowser()->load(m_server.url(QStringLiteral("/secret")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_driver.answered(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     } else if (window == QLatin1String("save") || window == QLatin1String("downloads")) {
         openPage("/download");
         const bool save = window == QLatin1String("save");
@@ -215,7 +216,7 @@ void TestWindowNames::nameIsTheDrawnCaption()
                             DesktopTools::key(QStringLiteral("Return"));
                         }});
         DesktopTools::click(BrowserFixture::centreOf(m_form->WebBrowser()));
-        QTRY_COMPARE_WITH_TIMEOUT(m_driver.answered(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
         if (!save) {
             TDownloadManager *downloads = m_form->WebBrowser()->browserProfile()->downloads();
             QTRY_VERIFY(downloads->progressWindow() && downloads->progressWindow()->isVisible());
@@ -226,7 +227,7 @@ void TestWindowNames::nameIsTheDrawnCaption()
         openPage("/choose");
         m_driver.answer(WindowDriver::ofType<QFileDialog>(), {recordAndEscape});
         DesktopTools::click(BrowserFixture::centreOf(m_form->WebBrowser()));
-        QTRY_COMPARE_WITH_TIMEOUT(m_driver.answered(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     } else if (window == QLatin1String("preview") || window == QLatin1String("print")) {
         openPage("/print");
         auto previewReady = [](QWidget *w) {
@@ -256,7 +257,7 @@ void TestWindowNames::nameIsTheDrawnCaption()
             },
             steps);
         DesktopTools::key(QStringLiteral("ctrl+p"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_driver.answered(), steps.size(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), steps.size(), 20000);
         if (print)
             QCOMPARE(names.className, QStringLiteral("QPrintDialog"));
     } else if (window == QLatin1String("rule")) {

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -69,34 +68,3 @@ void type(const QString &text)
 }
 
 } // namespace BrowserFixture
-
-WindowDriver::WindowDriver(QObject *parent)
-    : QObject(parent)
-{
-    m_poll.setInterval(20);
-    connect(&m_poll, &QTimer::timeout, this, &WindowDriver::poll);
-}
-
-void WindowDriver::answer(const Match &match, const QList<Action> &actions)
-{
-    m_match = match;
-    m_actions = actions;
-    m_answered = 0;
-    m_last = nullptr;
-    m_poll.start();
-}
-
-void WindowDriver::poll()
-{
-    QWidget *active = QApplication::activeWindow();
-    if (!active || active == m_last || !active->isVisible() || !m_match(active))
-        return;
-    if (m_actions.isEmpty()) {
-        m_poll.stop();
-        return;
-    }
-    m_last = active;
-    ++m_answered;
-    const Action action = m_actions.takeFirst();
-    action(active);
-}
