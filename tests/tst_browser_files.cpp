@@ -142,7 +142,7 @@ void TestBrowserFiles::download()
                         // The user types the place on the small disk.
                         if (folder == small.path()) {
                             DesktopTools::key(QStringLiteral("ctrl+a"));
-                            BrowserFixture::type(target);
+                            DesktopTools::type(target);
                         }
                         DesktopTools::key(QStringLiteral("Return"));
                     }});

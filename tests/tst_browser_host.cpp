@@ -259,8 +259,7 @@ void TestBrowserHost::scriptDialogs()
             seen.promptText = edit->text();
         }
         if (!typed.isEmpty())
-            DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
-                                                         QStringLiteral("20"), typed});
+            DesktopTools::type(typed, 20);
         DesktopTools::key(keys);
     }}));
     const QVariant result = evaluate(script);

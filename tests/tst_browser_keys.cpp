@@ -119,10 +119,7 @@ void TestBrowserKeys::zoom()
     browser->setZoomFactor(start);
     if (keys.startsWith(QLatin1String("wheel:"))) {
         const QPoint at = BrowserFixture::centreOf(browser);
-        DesktopTools::run(QStringLiteral("xdotool"),
-                          {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                           QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"), keys.mid(6),
-                           QStringLiteral("keyup"), QStringLiteral("ctrl")});
+        DesktopTools::click(at, keys.mid(6).toInt(), QStringLiteral("ctrl"));
     } else {
         DesktopTools::key(keys);
     }
@@ -151,7 +148,7 @@ void TestBrowserKeys::findInPage()
     DesktopTools::key(QStringLiteral("ctrl+f"));
     QTRY_VERIFY(bar->isVisible());
     QTRY_VERIFY(bar->Edit_Find()->hasFocus());
-    BrowserFixture::type(QStringLiteral("needle"));
+    DesktopTools::type(QStringLiteral("needle"));
     QTRY_COMPARE(bar->Label_Matches()->text(), QStringLiteral("1/2"));
     DesktopTools::key(QStringLiteral("Return"));
     QTRY_COMPARE(bar->Label_Matches()->text(), QStringLiteral("2/2"));

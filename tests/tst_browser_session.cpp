@@ -53,10 +53,7 @@ QByteArray TestBrowserSession::runProgram(const QString &home, const QUrl &url, 
 
     QString window;
     auto windows = [&app] {
-        return DesktopTools::run(QStringLiteral("xdotool"),
-                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                  QString::number(app.processId()), QStringLiteral("--name"), AppTitle})
-            .split(u'\n', Qt::SkipEmptyParts);
+        return DesktopTools::processWindows(app.processId(), AppTitle);
     };
     if (!QTest::qWaitFor([&] { return !m_server.requestsFor(path).isEmpty(); }, 20000)
         || !QTest::qWaitFor([&] { return windows().size() == 1; }, 10000)) {

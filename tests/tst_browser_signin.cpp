@@ -82,9 +82,9 @@ void TestBrowserSignIn::basicAuth()
                             return;
                         }
                         QTRY_COMPARE(QApplication::focusWidget(), dialog->Edit_User());
-                        BrowserFixture::type(QStringLiteral("tavix"));
+                        DesktopTools::type(QStringLiteral("tavix"));
                         DesktopTools::key(QStringLiteral("Tab"));
-                        BrowserFixture::type(password);
+                        DesktopTools::type(password);
                         QTRY_COMPARE(dialog->Edit_Password()->text(), password);
                         QCOMPARE(dialog->Edit_Password()->echoMode(), QLineEdit::Password);
                         DesktopTools::key(QStringLiteral("Return"));

@@ -57,7 +57,7 @@ void TestHungRenderer::windowOutlivesAHungPage()
     QTRY_VERIFY2_WITH_TIMEOUT(!(prompt = DesktopTools::exitQuestionWindow(AppTitle)).isEmpty(),
                               "the exit question did not appear", 5000);
     QCOMPARE(AppProcess::windowTitle(prompt), AppTitle);
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), prompt});
+    DesktopTools::activateWindow(prompt);
     DesktopTools::key(QStringLiteral("shift+Return"));
     QVERIFY2(app.process().waitForFinished(2000), "the program was still running 2 s after OK");
     QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);

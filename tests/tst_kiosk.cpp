@@ -24,11 +24,6 @@ QRect windowGeometry(const QString &id)
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
 }
 
-QString focusedWindow()
-{
-    return DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-}
-
 // The root window's children, bottom first, as X stacks them.
 QStringList stackingOrder()
 {
@@ -45,25 +40,7 @@ QStringList stackingOrder()
 void drag(const QPoint &from, const QPoint &to)
 {
     const QPoint first = from + QPoint(from.x() < to.x() ? 12 : -12, 0);
-    QStringList args;
-    auto moveTo = [&args](const QPoint &p) {
-        args << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
-             << QStringLiteral("sleep") << QStringLiteral("0.1");
-    };
-    moveTo(from);
-    args << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.1");
-    for (const QPoint &p : {first, (first + to) / 2, to})
-        moveTo(p);
-    args << QStringLiteral("mouseup") << QStringLiteral("1");
-    DesktopTools::run(QStringLiteral("xdotool"), args);
-}
-
-void doubleClick(const QPoint &at)
-{
-    DesktopTools::run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    DesktopTools::drag({from, first, (first + to) / 2, to}, 100);
 }
 
 } // namespace
@@ -125,11 +102,11 @@ void TestKiosk::fillsTheScreenAndMovesByItself()
 
     // Maximised: the whole screen, and the keyboard.
     QTRY_COMPARE(windowGeometry(main), screen);
-    QTRY_COMPARE(focusedWindow(), main);
+    QTRY_COMPARE(DesktopTools::focusedWindow(), main);
 
     // A double click on the caption restores it to its bounds, and another fills the screen again.
     const int captionMiddle = m_metrics.captionHeight / 2;
-    doubleClick(QPoint(screen.center().x(), captionMiddle));
+    DesktopTools::doubleClick(QPoint(screen.center().x(), captionMiddle));
     QTRY_COMPARE(windowGeometry(main), TForm_Main::RestoredBounds);
 
     // The caption drags the window.
@@ -155,7 +132,7 @@ void TestKiosk::fillsTheScreenAndMovesByItself()
     bounds.setLeft(bounds.left() - 100);
     QTRY_COMPARE(windowGeometry(main), bounds);
 
-    doubleClick(QPoint(bounds.center().x(), bounds.top() + m_metrics.border + captionMiddle));
+    DesktopTools::doubleClick(QPoint(bounds.center().x(), bounds.top() + m_metrics.border + captionMiddle));
     QTRY_COMPARE(windowGeometry(main), screen);
 }
 
@@ -174,7 +151,7 @@ void TestKiosk::exitQuestion()
     QVERIFY(!main.isEmpty());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QTRY_COMPARE(windowGeometry(main), screen);
-    QTRY_COMPARE(focusedWindow(), main);
+    QTRY_COMPARE(DesktopTools::focusedWindow(), main);
 
     auto requestClose = [&] {
         if (route == QLatin1String("button")) {
@@ -198,13 +175,13 @@ void TestKiosk::exitQuestion()
         // Centred on the screen, above the main window, with the keyboard.
         QTRY_VERIFY(qAbs(windowGeometry(prompt).center().x() - screen.center().x()) <= 1
                     && qAbs(windowGeometry(prompt).center().y() - screen.center().y()) <= 1);
-        QTRY_COMPARE(focusedWindow(), prompt);
+        QTRY_COMPARE(DesktopTools::focusedWindow(), prompt);
         const QStringList stack = stackingOrder();
         QVERIFY(stack.indexOf(prompt) > stack.indexOf(main));
         DesktopTools::key(QLatin1String(answer));
         if (qstrcmp(answer, "Escape") == 0) {
             QTRY_COMPARE(m_app->windows(), QStringList{main});
-            QTRY_COMPARE(focusedWindow(), main);
+            QTRY_COMPARE(DesktopTools::focusedWindow(), main);
             QCOMPARE(m_app->process().state(), QProcess::Running);
         }
     }

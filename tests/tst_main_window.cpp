@@ -209,11 +209,7 @@ void TestMainWindow::restoredBoundsAndMinimumSize()
     // Drag the bottom-right corner of the frame up and left: the window stays at its minimum.
     const QRect outer = DesktopTools::outerGeometry(m_window.get());
     const QPoint corner = outer.bottomRight() - QPoint(1, 1);
-    DesktopTools::run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(corner.x()), QString::number(corner.y()),
-                       QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.1"),
-                       QStringLiteral("mousemove"), QString::number(corner.x() - 300), QString::number(corner.y() - 250),
-                       QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1")});
+    DesktopTools::drag({corner, corner - QPoint(300, 250)});
     QTest::qWait(300);
     QCOMPARE(DesktopTools::outerGeometry(m_window.get()).size(), TForm_Main::MinimumOuterSize);
 

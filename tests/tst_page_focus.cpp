@@ -55,9 +55,6 @@ void TestPageFocus::keysReachThePage()
     QVERIFY(app.start(QUrl(QStringLiteral("http://127.0.0.1:%1/DemoQuornel").arg(port))));
     const QString window = app.waitForMainWindow();
     QVERIFY2(!window.isEmpty(), "the main window did not appear");
-    auto activate = [](const QString &id) {
-        DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
-    };
 
     switch (before) {
     case Before::Nothing:
@@ -80,7 +77,7 @@ void TestPageFocus::keysReachThePage()
         DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), window});
         const QString prompt = app.waitForOtherWindow(window, 10000);
         QVERIFY2(!prompt.isEmpty(), "the exit question did not appear");
-        activate(prompt);
+        DesktopTools::activateWindow(prompt);
         DesktopTools::key(QStringLiteral("Escape"));
         QTRY_COMPARE_WITH_TIMEOUT(app.windows().size(), 1, 10000);
         break;
@@ -88,7 +85,7 @@ void TestPageFocus::keysReachThePage()
     case Before::PageAlertAnswered: {
         // The server answers only while events are processed: no blocking wait for the window.
         QTRY_COMPARE_WITH_TIMEOUT(app.windows().size(), 2, 30000);
-        activate(app.windows().constLast());
+        DesktopTools::activateWindow(app.windows().constLast());
         DesktopTools::key(QStringLiteral("Return"));
         QTRY_COMPARE_WITH_TIMEOUT(app.windows().size(), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!server->requestsFor("/ready").isEmpty(), 30000);
@@ -103,7 +100,7 @@ void TestPageFocus::keysReachThePage()
     // The window has the desktop's keyboard, as a newly opened window or the window below a
     // closed one has; nothing has clicked into the page or activated the window again (a window
     // activated again hands its keyboard to its first widget that takes it, which hides the fault).
-    QTRY_COMPARE_WITH_TIMEOUT(DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}),
+    QTRY_COMPARE_WITH_TIMEOUT(DesktopTools::focusedWindow(),
                               window, 10000);
     const qsizetype requests = server->requestsFor("/DemoQuornel").size();
     // Pressed until it works: the page may still be on its way when the first press comes.

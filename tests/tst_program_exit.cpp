@@ -104,7 +104,7 @@ void TestProgramExit::okEndsEverything()
         // Waits while the loopback server here answers the page.
         const QString saveDialog = app.waitForWindowTitled(QStringLiteral("另存为"), 60000);
         QVERIFY2(!saveDialog.isEmpty(), "no save question");
-        DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), saveDialog});
+        DesktopTools::activateWindow(saveDialog);
         DesktopTools::key(QStringLiteral("Return"));
         const QDir downloads(QDir(app.home()).filePath(QStringLiteral("Downloads")));
         if (saved.isEmpty())
@@ -127,7 +127,7 @@ void TestProgramExit::okEndsEverything()
         QCOMPARE(DesktopTools::exitQuestionWindow(AppTitle), question);
         QCOMPARE(app.windows().size(), 2);
     }
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), question});
+    DesktopTools::activateWindow(question);
     QElapsedTimer ending;
     ending.start();
     DesktopTools::key(QStringLiteral("shift+Return"));

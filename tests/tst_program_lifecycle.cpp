@@ -19,11 +19,6 @@ QString xprop(const QString &window, const QString &property)
     return DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, property});
 }
 
-QString activeWindow()
-{
-    return DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
-}
-
 // ICCCM's state, which every window manager keeps: minimised windows are iconic.
 bool isIconic(const QString &window)
 {
@@ -169,7 +164,7 @@ void TestProgramLifecycle::endedBySystemDuringADownload()
     QVERIFY(!app.waitForMainWindow().isEmpty());
     const QString saveDialog = app.waitForWindowTitled(QStringLiteral("另存为"), 20000);
     QVERIFY2(!saveDialog.isEmpty(), "no save question");
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), saveDialog});
+    DesktopTools::activateWindow(saveDialog);
     DesktopTools::key(QStringLiteral("Return"));
     const QDir downloads(QDir(app.home()).filePath(QStringLiteral("Downloads")));
     // Half of it is written, and then the server stalls.
@@ -188,7 +183,7 @@ void TestProgramLifecycle::secondStartBringsTheFirstForward()
     const QString mainWindow = first.waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
     QVERIFY(waitForRequest("/stored"));
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), mainWindow});
+    DesktopTools::minimiseWindow(mainWindow);
     QTRY_VERIFY_WITH_TIMEOUT(isIconic(mainWindow), 5000);
     const QList<qint64> firstHelpers = AppProcess::descendants(first.pid());
 
@@ -205,7 +200,7 @@ void TestProgramLifecycle::secondStartBringsTheFirstForward()
     // The first comes forward as it was (maximised), with the keyboard, and is otherwise untouched.
     QTRY_VERIFY_WITH_TIMEOUT(!isIconic(mainWindow), 5000);
     QVERIFY(DesktopTools::wmMaximised(mainWindow));
-    QTRY_VERIFY_WITH_TIMEOUT(sameWindow(activeWindow(), mainWindow), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sameWindow(DesktopTools::activeWindow(), mainWindow), 5000);
     QCOMPARE(first.process().state(), QProcess::Running);
     QCOMPARE(first.windows(), QStringList{mainWindow});
     QCOMPARE(AppProcess::descendants(first.pid()).size(), firstHelpers.size());
@@ -246,9 +241,7 @@ void TestProgramLifecycle::pagesSayGoodbye()
         // The engine asks the leave-page question only of a page the user has used.
         // Clicked again until the page has it: the window shows before the page does.
         QVERIFY(QTest::qWaitFor([&] {
-            DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                                          mainWindow, QStringLiteral("400"), QStringLiteral("400"),
-                                                          QStringLiteral("click"), QStringLiteral("1")});
+            DesktopTools::clickInWindow(mainWindow, QPoint(400, 400));
             return waitForRequest("/clicked", 500);
         }, 15000));
     }
@@ -259,7 +252,7 @@ void TestProgramLifecycle::pagesSayGoodbye()
         DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), mainWindow});
         QString question;
         QTRY_VERIFY_WITH_TIMEOUT(!(question = DesktopTools::exitQuestionWindow(AppTitle)).isEmpty(), 10000);
-        DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), question});
+        DesktopTools::activateWindow(question);
         DesktopTools::key(QStringLiteral("shift+Return"));
     }
     QVERIFY2(app.process().waitForFinished(15000), "the program did not end");

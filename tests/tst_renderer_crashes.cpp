@@ -77,8 +77,7 @@ void TestRendererCrashes::survivesTwentyKilledRenderers()
         QVERIFY2(recovered, qPrintable(QStringLiteral("neither the page nor a notice after round %1").arg(round)));
         if (noticeShown && !pageBack()) {
             // The user reloads from the notice.
-            DesktopTools::run(QStringLiteral("xdotool"),
-                              {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+            DesktopTools::activateWindow(window);
             DesktopTools::key(QStringLiteral("F5"));
             QTRY_VERIFY_WITH_TIMEOUT(pageBack(), 15000);
         }
@@ -90,7 +89,7 @@ void TestRendererCrashes::survivesTwentyKilledRenderers()
     DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), window});
     const QString prompt = app.waitForOtherWindow(window, 10000);
     QVERIFY2(!prompt.isEmpty(), "the exit question did not appear");
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), prompt});
+    DesktopTools::activateWindow(prompt);
     DesktopTools::key(QStringLiteral("shift+Return"));
     QVERIFY(app.process().waitForFinished(10000));
     QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);

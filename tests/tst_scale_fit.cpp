@@ -174,8 +174,7 @@ void TestScaleFit::program()
     QVERIFY(screen.contains(xGeometry(window)));
 
     // The (fitted) minimum holds against a shrink.
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), window, QStringLiteral("300"),
-                                                  QStringLiteral("200")});
+    DesktopTools::resizeWindow(window, QSize(300, 200));
     const bool shrunk = QTest::qWaitFor([&] { return xGeometry(window).width() < expected.width() - 1; }, 1500);
     QVERIFY2(!shrunk, qPrintable(show(xGeometry(window))));
     QTRY_VERIFY(near(xGeometry(window), expected));

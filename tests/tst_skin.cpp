@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -261,17 +260,8 @@ void TestSkin::init()
 void TestSkin::drag(const QPoint &from, const QPoint &to)
 {
     // The drag runs while our event loop does, as a user's would.
-    QProcess xdotool;
-    QSignalSpy done(&xdotool, &QProcess::finished);
     const QPoint step = from + QPoint(to.x() > from.x() ? 12 : -12, to.y() > from.y() ? 12 : -12);
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                   QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.2"),
-                   QStringLiteral("mousemove"), QString::number(step.x()), QString::number(step.y()),
-                   QStringLiteral("sleep"), QStringLiteral("0.3"),
-                   QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
-                   QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")});
-    QVERIFY(done.wait(10000));
+    QVERIFY(DesktopTools::dragWhileRunning({from, step, to}, 300));
 }
 
 void TestSkin::bringBackMaximised()
@@ -367,15 +357,12 @@ void TestSkin::captionButtonTooltips()
                                                                                : caption->closeButton();
     // The pointer rests on the button, as the desktop's own caption buttons are asked.
     const QPoint centre = button->mapToGlobal(button->rect().center());
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
-                                                  QString::number(centre.y() + 1)});
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
-                                                  QString::number(centre.y())});
+    DesktopTools::moveMouse(centre + QPoint(0, 1));
+    DesktopTools::moveMouse(centre);
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
     QTRY_COMPARE(QToolTip::text(), tip);
     const QPoint away = m_form->mapToGlobal(m_form->rect().center());
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(away.x()),
-                                                  QString::number(away.y())});
+    DesktopTools::moveMouse(away);
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
     bringBackMaximised();
@@ -444,10 +431,7 @@ void TestSkin::restoreMoveAndResizeThroughTheFrame()
     auto captionPoint = [caption] { return caption->mapToGlobal(QPoint(caption->width() / 2, caption->height() / 2)); };
 
     // Double-clicking the caption restores to the declared bounds, and maximises again.
-    DesktopTools::run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(captionPoint().x()), QString::number(captionPoint().y()),
-                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                       QStringLiteral("80"), QStringLiteral("1")});
+    DesktopTools::doubleClick(captionPoint());
     QTRY_COMPARE(DesktopTools::outerGeometry(m_form.get()), TForm_Main::RestoredBounds);
     QTRY_VERIFY(settled(m_form.get()));
 
@@ -473,10 +457,7 @@ void TestSkin::restoreMoveAndResizeThroughTheFrame()
     drag(QPoint(outer.left(), outer.center().y()), QPoint(outer.left() - 70, outer.center().y()));
     QTRY_COMPARE(DesktopTools::outerGeometry(m_form.get()), outer.adjusted(-70, 0, 0, 0));
 
-    DesktopTools::run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(captionPoint().x()), QString::number(captionPoint().y()),
-                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                       QStringLiteral("80"), QStringLiteral("1")});
+    DesktopTools::doubleClick(captionPoint());
     QTRY_COMPARE(DesktopTools::outerGeometry(m_form.get()), screenRect());
 }
 
@@ -503,9 +484,7 @@ void TestSkin::windowMenu()
     bringBackMaximised();
     if (!startMaximised) {
         m_form->showNormal();
-        QTRY_VERIFY(!(DesktopTools::run(QStringLiteral("xprop"), {QStringLiteral("-id"), DesktopTools::windowId(m_form.get()),
-                                                                   QStringLiteral("_NET_WM_STATE")})
-                          .contains(QLatin1String("MAXIMIZED"))));
+        QTRY_VERIFY(!DesktopTools::wmState(DesktopTools::windowId(m_form.get())).contains(QLatin1String("MAXIMIZED")));
         m_form->setGeometry(TForm_Main::RestoredBounds);
         QTRY_COMPARE(DesktopTools::outerGeometry(m_form.get()), TForm_Main::RestoredBounds);
         QTRY_VERIFY(settled(m_form.get()));
@@ -544,10 +523,7 @@ void TestSkin::windowMenu()
         // The platform's move or resize follows the pointer until the next click. (Openbox measures
         // the pointer's travel from where it last saw it, the click on the caption icon.)
         QTest::qWait(300);
-        DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"),
-                                                      QStringLiteral("60"), QStringLiteral("40"),
-                                                      QStringLiteral("sleep"), QStringLiteral("0.3"),
-                                                      QStringLiteral("click"), QStringLiteral("1")});
+        DesktopTools::moveMouseByAndClick(QPoint(60, 40), 300);
         auto after = [this] { return DesktopTools::outerGeometry(m_form.get()); };
         if (action == QLatin1String("SkinMenu_Move")) {
             QTRY_VERIFY(after().left() >= before.left() + 60 && after().top() >= before.top() + 40);

@@ -203,9 +203,7 @@ void TestStatusBar::onlyTheClockPanelFollowsTheWidth()
         // Settled where the window restores to, frame and all, before anything else moves it.
         QTRY_COMPARE(DesktopTools::outerGeometry(m_window.get()), TForm_Main::RestoredBounds);
     } else if (how == u"resize"_qs) {
-        DesktopTools::run(QStringLiteral("xdotool"),
-                          {QStringLiteral("windowsize"), DesktopTools::windowId(m_window.get()),
-                           QString::number(clientWidth), QStringLiteral("800")});
+        DesktopTools::resizeWindow(DesktopTools::windowId(m_window.get()), QSize(clientWidth, 800));
     } else {
         DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
                                                      DesktopTools::windowId(m_window.get()), QStringLiteral("-b"),
@@ -324,10 +322,8 @@ void TestStatusBar::browserNeverWritesToTheBar()
 
     QSignalSpy hovered(browser->page(), &QWebEnginePage::linkHovered);
     const QPoint link = browser->mapToGlobal(QPoint(80, 70));
-    DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(link.x() - 5),
-                                                  QString::number(link.y())});
-    DesktopTools::run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(link.x()), QString::number(link.y())});
+    DesktopTools::moveMouse(link - QPoint(5, 0));
+    DesktopTools::moveMouse(link);
     QTRY_VERIFY(!hovered.isEmpty() && !hovered.last().first().toString().isEmpty());
     QVERIFY(hovered.last().first().toString().endsWith(u"/elsewhere"_qs));
     QTest::qWait(100); // anything the hover caused has been painted
@@ -337,8 +333,7 @@ void TestStatusBar::browserNeverWritesToTheBar()
         QCOMPARE(bar()->panelText(i), fixed.at(i));
     QCOMPARE(barOnScreen().copy(fixedArea), before);
     QVERIFY(!m_window->findChild<QStatusBar *>());
-    DesktopTools::run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    DesktopTools::moveMouse(QPoint(0, 0));
 }
 
 QUORNEL_TEST_MAIN(TestStatusBar)

@@ -81,10 +81,7 @@ QStringList AppProcess::windows() const
 {
     if (m_process.state() != QProcess::Running)
         return {};
-    return DesktopTools::run(QStringLiteral("xdotool"),
-                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                              QString::number(m_process.processId()), QStringLiteral("--name"), QStringLiteral(".")})
-        .split(u'\n', Qt::SkipEmptyParts);
+    return DesktopTools::processWindows(m_process.processId(), QStringLiteral("."));
 }
 
 QString AppProcess::waitForMainWindow(int timeoutMs) const

@@ -61,10 +61,4 @@ QPoint centreOf(const QWidget *widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
-void type(const QString &text)
-{
-    DesktopTools::run(QStringLiteral("xdotool"),
-                      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-}
-
 } // namespace BrowserFixture

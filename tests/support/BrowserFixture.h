@@ -23,7 +23,4 @@ QVariant evaluate(QWebEnginePage *page, const QString &script);
 // The centre of a widget, in screen coordinates (for real clicks).
 QPoint centreOf(const QWidget *widget);
 
-// Types text through the real X keyboard.
-void type(const QString &text);
-
 } // namespace BrowserFixture

@@ -3,19 +3,55 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QWindow>
 
 #include "TSkinTheme.h"
 
 namespace DesktopTools {
 
-QString run(const QString &program, const QStringList &args, int *exitCode)
+namespace {
+
+QProcessEnvironment toolEnvironment()
 {
-    QProcess process;
     // The X tools print names as UTF-8 only in a UTF-8 locale (in the C locale, as octal escapes).
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
+    return env;
+}
+
+QString xdotool(const QStringList &args)
+{
+    return run(QStringLiteral("xdotool"), args);
+}
+
+QStringList at(const QPoint &p)
+{
+    return {QString::number(p.x()), QString::number(p.y())};
+}
+
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0);
+}
+
+QStringList dragArgs(const QList<QPoint> &path, int pauseMs)
+{
+    const QStringList rest{QStringLiteral("sleep"), seconds(pauseMs)};
+    QStringList args = QStringList{QStringLiteral("mousemove")} + at(path.constFirst()) + rest;
+    args << QStringLiteral("mousedown") << QStringLiteral("1") << rest;
+    for (qsizetype i = 1; i < path.size(); ++i)
+        args << QStringLiteral("mousemove") << at(path.at(i)) << rest;
+    args << QStringLiteral("mouseup") << QStringLiteral("1");
+    return args;
+}
+
+} // namespace
+
+QString run(const QString &program, const QStringList &args, int *exitCode)
+{
+    QProcess process;
+    process.setProcessEnvironment(toolEnvironment());
     process.start(program, args);
     if (!process.waitForFinished(10000)) {
         process.kill();
@@ -57,19 +93,82 @@ QRect outerGeometry(const QWidget *window)
 
 void key(const QString &keys)
 {
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+void type(const QString &text, int delayMs)
+{
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), text});
 }
 
 bool hasInputFocus(const QWidget *window)
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}) == windowId(window);
+    return focusedWindow() == windowId(window);
 }
 
-void click(const QPoint &globalPos, int button)
+QString focusedWindow()
 {
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(globalPos.x()), QString::number(globalPos.y()),
-         QStringLiteral("click"), QString::number(button)});
+    return xdotool({QStringLiteral("getwindowfocus")});
+}
+
+QString activeWindow()
+{
+    return xdotool({QStringLiteral("getactivewindow")});
+}
+
+void click(const QPoint &globalPos, int button, const QString &heldKeys)
+{
+    QStringList args = QStringList{QStringLiteral("mousemove")} + at(globalPos);
+    if (!heldKeys.isEmpty())
+        args << QStringLiteral("keydown") << heldKeys;
+    args << QStringLiteral("click") << QString::number(button);
+    if (!heldKeys.isEmpty())
+        args << QStringLiteral("keyup") << heldKeys;
+    xdotool(args);
+}
+
+void clickInWindow(const QString &windowId, const QPoint &pos, int button)
+{
+    xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), windowId} + at(pos)
+            + QStringList{QStringLiteral("click"), QString::number(button)});
+}
+
+void doubleClick(const QPoint &globalPos)
+{
+    xdotool(QStringList{QStringLiteral("mousemove")} + at(globalPos)
+            + QStringList{QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                          QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+}
+
+void moveMouse(const QPoint &globalPos)
+{
+    xdotool(QStringList{QStringLiteral("mousemove")} + at(globalPos));
+}
+
+void moveMouseByAndClick(const QPoint &offset, int pauseMs, int button)
+{
+    // "--": a negative offset is not an option.
+    xdotool(QStringList{QStringLiteral("mousemove_relative"), QStringLiteral("--")} + at(offset)
+            + QStringList{QStringLiteral("sleep"), seconds(pauseMs), QStringLiteral("click"),
+                          QString::number(button)});
+}
+
+void drag(const QList<QPoint> &path, int pauseMs)
+{
+    xdotool(dragArgs(path, pauseMs));
+}
+
+bool dragWhileRunning(const QList<QPoint> &path, int pauseMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(toolEnvironment());
+    QSignalSpy done(&process, &QProcess::finished);
+    process.start(QStringLiteral("xdotool"), dragArgs(path, pauseMs));
+    if (done.wait(10000))
+        return true;
+    process.kill();
+    process.waitForFinished(1000);
+    return false;
 }
 
 QStringList menuEntries(const QMenu *menu)
@@ -97,6 +196,28 @@ void wmActivate(const QWidget *window)
     run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), windowId(window)});
 }
 
+void activateWindow(const QString &windowId)
+{
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId});
+}
+
+void minimiseWindow(const QString &windowId)
+{
+    xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), windowId});
+}
+
+void resizeWindow(const QString &windowId, const QSize &size)
+{
+    xdotool({QStringLiteral("windowsize"), windowId, QString::number(size.width()), QString::number(size.height())});
+}
+
+QStringList processWindows(qint64 pid, const QString &namePattern)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(pid), QStringLiteral("--name"), namePattern})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
 QString wmState(const QString &windowId)
 {
     return run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_WM_STATE")});
@@ -114,9 +235,8 @@ namespace DesktopTools {
 QList<XWindow> findWindows(const QString &name)
 {
     QList<XWindow> found;
-    const QString ids = run(QStringLiteral("xdotool"),
-                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                             u'^' + QRegularExpression::escape(name) + u'$'});
+    const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                 u'^' + QRegularExpression::escape(name) + u'$'});
     for (const QString &id : ids.split(u'\n', Qt::SkipEmptyParts)) {
         const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
         auto field = [&info](const char *fieldName) {

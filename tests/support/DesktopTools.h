@@ -21,11 +21,32 @@ QRect outerGeometry(const QWidget *window);
 
 // Sends keys (xdotool syntax, e.g. "alt+F4") to whatever has the X input focus.
 void key(const QString &keys);
+// Types text there, a key every `delayMs`.
+void type(const QString &text, int delayMs = 30);
 // Whether the X input focus, where those keys go, is on the widget's window.
 bool hasInputFocus(const QWidget *window);
+// The X window that has the input focus, and the one the window manager has made active.
+QString focusedWindow();
+QString activeWindow();
 
-// Moves the real pointer to a global position and clicks a button (1: left, 3: right).
-void click(const QPoint &globalPos, int button = 1);
+// Moves the real pointer to a global position and clicks a button (1: left, 3: right; 4 and 5 turn
+// the wheel), with `heldKeys` (xdotool syntax, e.g. "ctrl") held down for the click.
+void click(const QPoint &globalPos, int button = 1, const QString &heldKeys = {});
+// Clicks at a position inside an X window, in its coordinates.
+void clickInWindow(const QString &windowId, const QPoint &pos, int button = 1);
+// Two clicks of the left button at a global position, 80 ms apart.
+void doubleClick(const QPoint &globalPos);
+// Moves the real pointer to a global position.
+void moveMouse(const QPoint &globalPos);
+// Moves the pointer by `offset` from where it is, rests `pauseMs` and clicks there, in one go.
+void moveMouseByAndClick(const QPoint &offset, int pauseMs, int button = 1);
+// Presses the left button at the path's first point, moves through the others and lets go at the
+// last, resting `pauseMs` before the press and after it and each move. One xdotool run, so that
+// the rests keep their length; this process waits meanwhile.
+void drag(const QList<QPoint> &path, int pauseMs = 100);
+// The same drag while this process's event loop goes on, as under a user's hand, so that its own
+// windows follow the drag as it comes. False when the drag did not end within 10 s.
+bool dragWhileRunning(const QList<QPoint> &path, int pauseMs);
 
 // The texts of a menu's entries, separators left out.
 QStringList menuEntries(const QMenu *menu);
@@ -39,6 +60,15 @@ bool wmMaximised(const QString &windowId);
 void wmClose(const QWidget *window);
 void wmRestore(const QWidget *window);
 void wmActivate(const QWidget *window);
+
+// An X window by its id (another process's, say): activated and waited for until it is active;
+// minimised and waited for until it is; its client area resized.
+void activateWindow(const QString &windowId);
+void minimiseWindow(const QString &windowId);
+void resizeWindow(const QString &windowId, const QSize &size);
+// The visible X windows of a process whose name matches `namePattern` (a regular expression),
+// oldest first.
+QStringList processWindows(qint64 pid, const QString &namePattern);
 
 } // namespace DesktopTools
 
