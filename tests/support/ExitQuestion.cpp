@@ -22,8 +22,7 @@ WindowDriver::Plan answers(const QList<Action> &actions, int timeoutMs)
     };
     for (const Action &action : actions)
         plan.actions.append([action](QWidget *window) { action(static_cast<TForm_MessageBox *>(window)); });
-    const Action escape = keys(QStringLiteral("Escape"));
-    plan.beyond = [escape](QWidget *window) { escape(static_cast<TForm_MessageBox *>(window)); };
+    plan.beyond = [](QWidget *) { DesktopTools::key(QStringLiteral("Escape")); };
     plan.timeoutMs = timeoutMs;
     plan.onTimeout = [] {
         if (Form_MessageBox)
