@@ -1,6 +1,11 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include "AppInfo.h"
 #include "BrowserFixture.h"
@@ -21,6 +26,8 @@ private Q_SLOTS:
     void initTestCase();
     void opensAndCloses_data();
     void opensAndCloses();
+    void closesUnderItsQuestion_data();
+    void closesUnderItsQuestion();
 
 private:
     static QList<TForm_Popup *> popups();
@@ -51,6 +58,17 @@ void TestBrowserPopups::initTestCase()
                                       + " href='/popup' target='_blank'>open</a>");
     m_server.route("/popup", "<!doctype html><title>popup</title><button " + cover
                                  + " onclick='window.close()'>close</button>");
+    // A window the page opens, that asks where to save a file or which file to upload.
+    m_server.route("/open-asking", "<!doctype html><title>opener</title><button " + cover
+                                       + " onclick=\"window.asking = window.open(location.hash.slice(1),'a',"
+                                         "'width=600,height=400')\">open</button>");
+    m_server.route("/asks-save", "<!doctype html><title>asking</title><a " + cover + " href='/save-me'>save</a>");
+    m_server.route("/asks-file", "<!doctype html><title>asking</title><input type=file " + cover + ">");
+    LoopbackServer::Response file;
+    file.contentType = "application/octet-stream";
+    file.body = QByteArray(4096, 'x');
+    file.headers = {{"Content-Disposition", "attachment; filename=saved.bin"}};
+    m_server.route("/save-me", file);
     LoopbackServer::Response session;
     session.body = "<!doctype html><title>session</title>";
     session.headers = {{"Set-Cookie", "session=s3cr3t; Path=/"}};
@@ -135,6 +153,74 @@ void TestBrowserPopups::opensAndCloses()
     QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 10000);
     QVERIFY(Form_MessageBox.isNull());
     QVERIFY(form->isVisible());
+}
+
+void TestBrowserPopups::closesUnderItsQuestion_data()
+{
+    QTest::addColumn<QString>("asks");    // the page in the window
+    QTest::addColumn<QString>("closing"); // who closes the window while its question is open (the
+                                          // question covers the window's caption)
+    QTest::addColumn<int>("after");       // how long the question is open first, in ms
+
+    QTest::newRow("save, closed by the desktop") << "/asks-save" << "desktop" << 0;
+    // The engine waits for the save question's answer, so no page answers meanwhile; that is no
+    // reason to call one unresponsive.
+    QTest::newRow("save, open a while, closed by the desktop") << "/asks-save" << "desktop" << 12000;
+    QTest::newRow("file, closed by the desktop") << "/asks-file" << "desktop" << 0;
+    QTest::newRow("file, closed by the opener") << "/asks-file" << "opener" << 0;
+}
+
+// Its question (a file dialog) is not modal, so the window holding it can go while it is open: the
+// question goes with it, nothing is saved or uploaded, and the program goes on.
+void TestBrowserPopups::closesUnderItsQuestion()
+{
+    QFETCH(QString, asks);
+    QFETCH(QString, closing);
+    QFETCH(int, after);
+
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/open-asking#") + asks));
+    QVERIFY(form);
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
+    QPointer<TForm_Popup> popup = popups().constFirst();
+    QTRY_COMPARE_WITH_TIMEOUT(BrowserFixture::evaluate(popup->WebBrowser()->page(), QStringLiteral("document.title"))
+                                  .toString(),
+                              QStringLiteral("asking"), 10000);
+    QTRY_VERIFY(popup->isActiveWindow());
+
+    QPointer<QFileDialog> question;
+    QStringList alsoShown;
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QFileDialog>(), {[&](QWidget *w) {
+                      question = static_cast<QFileDialog *>(w);
+                      QTimer::singleShot(after, popup, [&] {
+                          for (QWidget *other : QApplication::topLevelWidgets())
+                              if (other->isVisible() && other != popup && other != form.get() && other != question)
+                                  alsoShown.append(QString::fromLatin1(other->metaObject()->className()));
+                          if (closing == QLatin1String("desktop"))
+                              DesktopTools::wmClose(popup);
+                          else
+                              form->WebBrowser()->page()->runJavaScript(QStringLiteral("window.asking.close()"));
+                      });
+                  }});
+    DesktopTools::click(BrowserFixture::centreOf(popup->WebBrowser()));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup, 15000 + after);
+    QTRY_VERIFY(!question || !question->isVisible());
+    QCOMPARE(alsoShown, QStringList());
+    QVERIFY(Form_MessageBox.isNull());
+    QVERIFY(!QFile::exists(QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
+                               .filePath(QStringLiteral("saved.bin"))));
+
+    // The main window goes on: its page answers, and opens the window again at once.
+    QCOMPARE(BrowserFixture::evaluate(form->WebBrowser()->page(), QStringLiteral("document.title")).toString(),
+             QStringLiteral("opener"));
+    QTRY_VERIFY(form->isActiveWindow());
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
+    popup = popups().constFirst();
+    popup->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!popup, 10000);
 }
 
 QUORNEL_TEST_MAIN(TestBrowserPopups)

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QPointer>
+#include <QWindow>
 
 #include <memory>
 #include <utility>
@@ -13,6 +14,8 @@ namespace {
 // A page can wait on more than one dialog (a save question and an alert): it stays disabled
 // until the last of them is answered.
 const char WaitingDialogs[] = "quornelWaitingDialogs";
+
+int s_running = 0;
 
 void holdPage(QWidget *page)
 {
@@ -51,14 +54,29 @@ int RunPageDialog(QDialog *dialog, QWidget *page)
     QEventLoop loop;
     QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    // The window holding the page may close meanwhile (a popup closed by the desktop or its opener):
+    // its question goes with it, unanswered. The engine, which waits in this loop, can then end the
+    // page; the window is not deleted under the question's caller.
+    if (QWindow *window = page ? page->window()->windowHandle() : nullptr)
+        QObject::connect(window, &QWindow::visibleChanged, dialog, [answered](bool visible) {
+            if (!visible && answered)
+                answered->reject();
+        });
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+    ++s_running;
     loop.exec(QEventLoop::DialogExec);
+    --s_running;
 
     if (waiting)
         releasePage(waiting);
     return answered ? answered->result() : int(QDialog::Rejected);
+}
+
+bool PageDialogRunning()
+{
+    return s_running > 0;
 }
 
 void OpenPageDialog(QDialog *dialog, QWidget *page)

@@ -10,6 +10,10 @@ class QWidget;
 // away unanswered (closed with the program, or deleted).
 int RunPageDialog(QDialog *dialog, QWidget *page);
 
+// True while RunPageDialog waits for an answer anywhere. The engine may be waiting in it too (a
+// save question holds up the whole engine until it is answered), so no page can answer meanwhile.
+bool PageDialogRunning();
+
 // The same without waiting: shows `dialog` and returns; `page` takes no input until the dialog
 // is finished or gone. For questions the caller follows through the dialog's own signals, so that
 // nothing waits in a nested loop while the window holding it can close.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -131,10 +132,12 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
                                      << "could not be made";
         m_targets.insert(download->id(), Target());
         download->cancel();
-        QMessageBox refusal(QMessageBox::Warning, QStringLiteral("另存为"),
+        QPointer<QMessageBox> refusal =
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("另存为"),
                             QStringLiteral("无法创建文件夹：\n%1").arg(QDir::toNativeSeparators(into)),
                             QMessageBox::Ok, view ? view->window() : nullptr);
-        RunPageDialog(&refusal, view);
+        RunPageDialog(refusal, view);
+        delete refusal;
         return;
     }
     m_lastFolder = into;
@@ -163,20 +166,24 @@ std::optional<QString> TDownloadManager::askWhereToSave(QWebEngineDownloadReques
 {
     const QString folder = startFolder();
     const QString suggested = QDir(folder).filePath(SafeFileName(download->downloadFileName()));
-    QFileDialog dialog(view ? view->window() : QApplication::activeWindow(), QStringLiteral("另存为"), folder);
-    dialog.setObjectName(QStringLiteral("SaveDialog_Download"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    // On the heap: the window it belongs to may close and take it along while it is open.
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(view ? view->window() : QApplication::activeWindow(), QStringLiteral("另存为"), folder);
+    const auto done = qScopeGuard([&dialog] { delete dialog; });
+    dialog->setObjectName(QStringLiteral("SaveDialog_Download"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
     // Our own widget dialog, so it is a QDialog like the others and gets the same caption and icon.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(suggested);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->selectFile(suggested);
 
     m_asking = true;
-    const bool accepted = RunPageDialog(&dialog, view) == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    const bool accepted =
+        RunPageDialog(dialog, view) == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty();
     m_asking = false;
     if (!accepted)
         return std::nullopt;
-    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    return QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath();
 }
 
 void TDownloadManager::save(QWebEngineDownloadRequest *download, const Target &target)

@@ -3,6 +3,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "PageDialog.h"
 #include "TPageHold.h"
 #include "TUnresponsiveDialog.h"
 #include "BrowserLog.h"
@@ -71,8 +72,9 @@ void TPageHangWatch::forgetProbe()
 
 void TPageHangWatch::overdue()
 {
-    // Not over a question of the program's, nor while the page waits on its own dialog: later.
-    if (m_question || TPageHold::active() || !pageCanAnswer()) {
+    // Not over a question of the program's, nor while the page or the engine waits on a page's
+    // dialog: later.
+    if (m_question || TPageHold::active() || PageDialogRunning() || !pageCanAnswer()) {
         m_deadline.start();
         return;
     }

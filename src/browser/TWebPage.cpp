@@ -3,8 +3,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include "PageDialog.h"
@@ -68,6 +71,9 @@ void TWebPage::end()
         m_ended = true;
         Q_EMIT ended();
     });
+    // Its name goes first: the page lives on a while, and its opener's window.open() with that
+    // name would otherwise find it, closed, and open nothing.
+    runJavaScript(QStringLiteral("window.name = ''"), QWebEngineScript::ApplicationWorld);
     // Leaving the document is what runs its goodbye; closing the engine's page would not.
     setUrl(QUrl(EndUrl));
 }
@@ -139,23 +145,25 @@ QStringList TWebPage::chooseFiles(FileSelectionMode mode, const QStringList &old
     if (TPageHold::active() || m_ending)
         return {};
     QWebEngineView *view = QWebEngineView::forPage(this);
-    QFileDialog dialog(view ? view->window() : nullptr);
-    dialog.setObjectName(QStringLiteral("FileDialog_Page"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // On the heap: the window it belongs to may close and take it along while it is open.
+    QPointer<QFileDialog> dialog = new QFileDialog(view ? view->window() : nullptr);
+    const auto done = qScopeGuard([&dialog] { delete dialog; });
+    dialog->setObjectName(QStringLiteral("FileDialog_Page"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     switch (mode) {
     case FileSelectOpen:
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog->setFileMode(QFileDialog::ExistingFile);
         break;
     case FileSelectOpenMultiple:
-        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
         break;
     case FileSelectUploadFolder:
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
         break;
     case FileSelectSave:
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
         break;
     }
     // The page's own types (".csv", "image/*") narrow the list; the user can always see all files.
@@ -168,13 +176,13 @@ QStringList TWebPage::chooseFiles(FileSelectionMode mode, const QStringList &old
             patterns.append(mime.globPatterns());
     }
     if (!patterns.isEmpty())
-        dialog.setNameFilters({patterns.join(u' '), QStringLiteral("所有文件 (*)")});
+        dialog->setNameFilters({patterns.join(u' '), QStringLiteral("所有文件 (*)")});
     if (!oldFiles.isEmpty())
-        dialog.selectFile(oldFiles.constFirst());
+        dialog->selectFile(oldFiles.constFirst());
 
-    if (RunPageDialog(&dialog, view) != QDialog::Accepted)
+    if (RunPageDialog(dialog, view) != QDialog::Accepted || !dialog)
         return {};
-    return dialog.selectedFiles();
+    return dialog->selectedFiles();
 }
 
 void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
