@@ -15,6 +15,7 @@
 #include "TForm_Popup.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
+#include "WindowDriver.h"
 
 // Windows a page opens: they are ours, share the session, take the size asked for, and close
 // from script without the exit question.
@@ -204,7 +205,7 @@ void TestBrowserPopups::closesUnderItsQuestion()
                       });
                   }});
     DesktopTools::click(BrowserFixture::centreOf(popup->WebBrowser()));
-    QTRY_COMPARE_WITH_TIMEOUT(driver.answered(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!popup, 15000 + after);
     QTRY_VERIFY(!question || !question->isVisible());
     QCOMPARE(alsoShown, QStringList());
