@@ -18,6 +18,7 @@
 #include "BrowserFixture.h"
 #include "CupsServer.h"
 #include "DesktopTools.h"
+#include "ExitQuestion.h"
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
 #include "TBrowserFeatures.h"
@@ -283,12 +284,7 @@ void TestBrowserPrint::exitWhileLaidOut()
     QVERIFY(form);
     TPrintHandler *handler = printHandler(form->WebBrowser());
     WindowDriver question;
-    question.answer(
-        [](QWidget *w) { return w == static_cast<QWidget *>(Form_MessageBox); },
-        {[](QWidget *) {
-            QTest::qWaitFor([] { return QApplication::focusWidget() == static_cast<QWidget *>(Form_MessageBox->RzBitBtn_Cancel()); }, 5000);
-            DesktopTools::key(QStringLiteral("shift+Return"));
-        }});
+    question.answer(ExitQuestion::answers({ExitQuestion::keys(QStringLiteral("shift+Return"))}));
     DesktopTools::key(QStringLiteral("ctrl+p"));
     QTRY_VERIFY_WITH_TIMEOUT(handler->isMakingPdf(), 15000);
     DesktopTools::wmClose(form.get());

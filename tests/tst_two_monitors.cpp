@@ -78,7 +78,9 @@ void TestTwoMonitors::exitQuestionOnThePrimaryMonitor()
     m_driver.answer(ExitQuestion::answers({[&](TForm_MessageBox *d) {
         // The box is centred again, frame included, as it is activated: let that move land.
         auto off = [&] { return DesktopTools::outerGeometry(d).center() - primary->geometry().center(); };
-        QTest::qWaitFor([&] { return off().manhattanLength() <= 4; }, 3000);
+        // Where it ended up is compared below.
+        const bool centred = QTest::qWaitFor([&] { return off().manhattanLength() <= 4; }, 3000);
+        Q_UNUSED(centred)
         offset = off();
         DesktopTools::key(QStringLiteral("Escape"));
     }}));
