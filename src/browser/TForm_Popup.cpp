@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -44,8 +45,10 @@ TEmbeddedWB *TForm_Popup::open(TBrowserProfile *profile, QWebEnginePage::WebWind
     // The native window first: the skin frames the window as it gets one, so what is centred
     // below is the whole window, frame included.
     popup->winId();
-    if (opener)
+    if (opener) {
+        popup->m_opener = opener->window();
         TOpenerCentring::centre(popup, opener);
+    }
     Q_UNUSED(type);
     popup->show();
     popup->m_browser->setFocus();
@@ -63,10 +66,32 @@ void TForm_Popup::closeEvent(QCloseEvent *event)
         connect(print, &TPrintHandler::pdfMade, this, &QObject::deleteLater, Qt::SingleShotConnection);
         if (print->preview())
             print->preview()->reject();
+        handFocusBack();
         hide();
         return;
     }
     QWidget::closeEvent(event);
+    if (event->isAccepted())
+        handFocusBack();
+}
+
+void TForm_Popup::handFocusBack()
+{
+    // Closing the active window, or the window under the active question, leaves KWin with no
+    // window to activate now and then, and the keyboard goes nowhere: the window that opened this
+    // one takes it back, as in a browser. A popup closed in the background, or while
+    // another program is in front, leaves focus where it is.
+    bool ours = false;
+    for (QWidget *w = QApplication::activeWindow(); w && !ours; w = w->parentWidget())
+        ours = w == this;
+    if (!m_opener || !ours)
+        return;
+    QTimer::singleShot(0, m_opener, [opener = m_opener] {
+        if (opener && opener->isVisible() && !opener->isMinimized()) {
+            opener->raise();
+            opener->activateWindow();
+        }
+    });
 }
 
 void TForm_Popup::geometryChangeRequested(const QRect &geometry)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWebEnginePage>
 #include <QWidget>
 
@@ -29,6 +30,8 @@ protected:
 
 private:
     void geometryChangeRequested(const QRect &geometry);
+    void handFocusBack();
 
     TEmbeddedWB *m_browser = nullptr;
+    QPointer<QWidget> m_opener;
 };
