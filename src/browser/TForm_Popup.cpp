@@ -80,7 +80,10 @@ void TForm_Popup::handFocusBack()
     // Closing the active window, or the window under the active question, leaves KWin with no
     // window to activate now and then, and the keyboard goes nowhere: the window that opened this
     // one takes it back, as in a browser. A popup closed in the background, or while
-    // another program is in front, leaves focus where it is.
+    // another program is in front, leaves focus where it is. A Wayland compositor gives the
+    // keyboard on by itself, and a client cannot raise there.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
     bool ours = false;
     for (QWidget *w = QApplication::activeWindow(); w && !ours; w = w->parentWidget())
         ours = w == this;
