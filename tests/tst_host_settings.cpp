@@ -4,7 +4,7 @@
 
 using namespace EmbeddedWB;
 
-Q_DECLARE_METATYPE(TScriptDialogs::Mode)
+Q_DECLARE_METATYPE(TPageDialogPolicy::Mode)
 
 // The host's flags as the engine's page attributes and dialogs, and what of them is not carried out.
 class TestHostSettings final : public QObject
@@ -77,17 +77,17 @@ void TestHostSettings::dialogsAndWhatIsNotCarriedOut_data()
     QTest::addColumn<uint>("download");
     QTest::addColumn<bool>("replaceCaption");
     QTest::addColumn<bool>("enableDDE");
-    QTest::addColumn<TScriptDialogs::Mode>("mode");
+    QTest::addColumn<TPageDialogPolicy::Mode>("mode");
     QTest::addColumn<QStringList>("notCarriedOut"); // each line's first word
 
-    QTest::newRow("defaults") << Defaults << false << false << TScriptDialogs::EngineDialogs << QStringList();
-    QTest::newRow("captions replaced") << Defaults << true << false << TScriptDialogs::ApplicationDialogs
+    QTest::newRow("defaults") << Defaults << false << false << TPageDialogPolicy::EngineDialogs << QStringList();
+    QTest::newRow("captions replaced") << Defaults << true << false << TPageDialogPolicy::ApplicationDialogs
                                        << QStringList();
-    QTest::newRow("silent wins over captions") << uint(Defaults | DLCTL_SILENT) << true << false << TScriptDialogs::Silent
+    QTest::newRow("silent wins over captions") << uint(Defaults | DLCTL_SILENT) << true << false << TPageDialogPolicy::Silent
                                                << QStringList();
-    QTest::newRow("videos off") << uint(DLCTL_DLIMAGES) << false << false << TScriptDialogs::EngineDialogs
+    QTest::newRow("videos off") << uint(DLCTL_DLIMAGES) << false << false << TPageDialogPolicy::EngineDialogs
                                 << QStringList{"DLCTL_VIDEOS"};
-    QTest::newRow("offline and DDE") << uint(Defaults | DLCTL_OFFLINE) << false << true << TScriptDialogs::EngineDialogs
+    QTest::newRow("offline and DDE") << uint(Defaults | DLCTL_OFFLINE) << false << true << TPageDialogPolicy::EngineDialogs
                                      << QStringList{"DLCTL_OFFLINE", "EnableDDE"};
 }
 
@@ -96,7 +96,7 @@ void TestHostSettings::dialogsAndWhatIsNotCarriedOut()
     QFETCH(uint, download);
     QFETCH(bool, replaceCaption);
     QFETCH(bool, enableDDE);
-    QFETCH(TScriptDialogs::Mode, mode);
+    QFETCH(TPageDialogPolicy::Mode, mode);
     QFETCH(QStringList, notCarriedOut);
     THostSettings settings = settingsWith(download, 0, false);
     settings.ReplaceCaption = replaceCaption;

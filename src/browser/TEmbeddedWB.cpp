@@ -19,7 +19,7 @@
 #include "TForm_Popup.h"
 #include "TNetworkRetry.h"
 #include "TPageHold.h"
-#include "TScriptDialogs.h"
+#include "TPageDialogPolicy.h"
 #include "TWebPage.h"
 #include "BrowserLog.h"
 #include "EnvironmentLock.h"
@@ -233,7 +233,7 @@ void TEmbeddedWB::applyHostSettings()
     setContentsMargins(border, border, border, border);
     update();
     setContextMenuPolicy(m_host.DisableRightClickMenu ? Qt::NoContextMenu : Qt::DefaultContextMenu);
-    m_page->scriptDialogs()->setMode(HostDialogMode(m_host));
+    m_page->dialogPolicy()->setMode(HostDialogMode(m_host));
     TDialogCaptionHook::instance()->setWatched(this, m_host.ReplaceCaption);
     for (const QString &line : NotCarriedOut(m_host))
         qCDebug(lcBrowser).noquote() << line;

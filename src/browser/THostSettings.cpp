@@ -64,11 +64,11 @@ QList<THostAttribute> HostAttributes(const THostSettings &settings)
     };
 }
 
-TScriptDialogs::Mode HostDialogMode(const THostSettings &settings)
+TPageDialogPolicy::Mode HostDialogMode(const THostSettings &settings)
 {
     if (settings.DownloadOptions.testFlag(DLCTL_SILENT))
-        return TScriptDialogs::Silent;
-    return settings.ReplaceCaption ? TScriptDialogs::ApplicationDialogs : TScriptDialogs::EngineDialogs;
+        return TPageDialogPolicy::Silent;
+    return settings.ReplaceCaption ? TPageDialogPolicy::ApplicationDialogs : TPageDialogPolicy::EngineDialogs;
 }
 
 // DLCTL_NO_JAVA and DLCTL_NO_DLACTIVEXCTLS always hold (the engine runs no applets and installs no

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QWebEngineSettings>
 
-#include "TScriptDialogs.h"
+#include "TPageDialogPolicy.h"
 
 class QWebEngineScript;
 
@@ -77,7 +77,7 @@ struct THostAttribute
 // The engine's page attributes that `settings` set, each of them every time.
 QList<THostAttribute> HostAttributes(const THostSettings &settings);
 // Page dialogs: the application's own when captions are replaced, none at all when silent.
-TScriptDialogs::Mode HostDialogMode(const THostSettings &settings);
+TPageDialogPolicy::Mode HostDialogMode(const THostSettings &settings);
 // What of `settings` is not carried out, and why, one line each.
 QStringList NotCarriedOut(const THostSettings &settings);
 // The host's flat scroll bars (FLAT_SCROLLBAR), for the page's scripts.

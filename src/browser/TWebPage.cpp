@@ -13,7 +13,7 @@
 #include "PageDialog.h"
 #include "TOutsideAddresses.h"
 #include "TPageHold.h"
-#include "TScriptDialogs.h"
+#include "TPageDialogPolicy.h"
 #include "BrowserLog.h"
 
 namespace {
@@ -24,7 +24,7 @@ const QString EndUrl = QStringLiteral("about:blank");
 
 TWebPage::TWebPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
-    , m_scriptDialogs(new TScriptDialogs(this))
+    , m_dialogPolicy(new TPageDialogPolicy(this))
 {
     refuseWhatThePageMayNotHave();
     // Mail and telephone addresses are asked about before they go to the desktop (see TOutsideAddresses).
@@ -114,19 +114,19 @@ void TWebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
     // A closing page has no window left to ask over.
     if (m_ending)
         return;
-    if (!m_scriptDialogs->handles())
+    if (!m_dialogPolicy->handles())
         return QWebEnginePage::javaScriptAlert(securityOrigin, msg);
-    m_scriptDialogs->alert(securityOrigin, msg);
+    m_dialogPolicy->alert(securityOrigin, msg);
 }
 
 bool TWebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
 {
     // The user has already decided to go: a page that asks whether it may be left is left.
     if (m_ending)
-        return TScriptDialogs::isLeavePageQuestion(msg);
-    if (!m_scriptDialogs->handles())
+        return TPageDialogPolicy::isLeavePageQuestion(msg);
+    if (!m_dialogPolicy->handles())
         return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
-    return m_scriptDialogs->confirm(securityOrigin, msg);
+    return m_dialogPolicy->confirm(securityOrigin, msg);
 }
 
 bool TWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
@@ -134,9 +134,9 @@ bool TWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, 
 {
     if (m_ending)
         return false;
-    if (!m_scriptDialogs->handles())
+    if (!m_dialogPolicy->handles())
         return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
-    return m_scriptDialogs->prompt(securityOrigin, msg, defaultValue, result);
+    return m_dialogPolicy->prompt(securityOrigin, msg, defaultValue, result);
 }
 
 QStringList TWebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,

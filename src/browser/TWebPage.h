@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWebEnginePage>
 
-class TScriptDialogs;
+class TPageDialogPolicy;
 
 // The page shown by TEmbeddedWB. Engine callbacks that the host answers are handled here.
 class TWebPage final : public QWebEnginePage
@@ -14,7 +14,7 @@ class TWebPage final : public QWebEnginePage
 public:
     explicit TWebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
 
-    TScriptDialogs *scriptDialogs() const { return m_scriptDialogs; }
+    TPageDialogPolicy *dialogPolicy() const { return m_dialogPolicy; }
 
     // Closes the page as a browser closes a tab: it is taken off its document, whose pagehide
     // and unload handlers run (their beacons leave), and starts nothing new from then on.
@@ -49,7 +49,7 @@ protected:
 private:
     void refuseWhatThePageMayNotHave();
 
-    TScriptDialogs *m_scriptDialogs = nullptr;
+    TPageDialogPolicy *m_dialogPolicy = nullptr;
     bool m_ending = false;
     bool m_ended = false;
     QPointer<QWidget> m_openerView;

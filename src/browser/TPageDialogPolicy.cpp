@@ -1,4 +1,4 @@
-#include "TScriptDialogs.h"
+#include "TPageDialogPolicy.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -23,16 +23,16 @@ const QString LeavePageText = QStringLiteral("要离开此网页吗？\n系统�
 
 } // namespace
 
-bool TScriptDialogs::isLeavePageQuestion(const QString &message)
+bool TPageDialogPolicy::isLeavePageQuestion(const QString &message)
 {
     return message == EngineLeavePageText();
 }
 
-TScriptDialogs::TScriptDialogs(QWebEnginePage *page)
+TPageDialogPolicy::TPageDialogPolicy(QWebEnginePage *page)
     : QObject(page)
     , m_page(page)
 {
-    connect(page, &QWebEnginePage::urlChanged, this, &TScriptDialogs::onUrlChanged);
+    connect(page, &QWebEnginePage::urlChanged, this, &TPageDialogPolicy::onUrlChanged);
     // A page whose renderer died waits for nothing: its question goes at once, so that the page
     // can be reloaded. The engine tells of the death only once the question is answered, so the
     // renderer is also watched while a question is open.
@@ -47,25 +47,25 @@ TScriptDialogs::TScriptDialogs(QWebEnginePage *page)
     });
 }
 
-void TScriptDialogs::alert(const QUrl &origin, const QString &message)
+void TPageDialogPolicy::alert(const QUrl &origin, const QString &message)
 {
     ask(TScriptDialog::Alert, origin, message, QString(), nullptr);
 }
 
-bool TScriptDialogs::confirm(const QUrl &origin, const QString &message)
+bool TPageDialogPolicy::confirm(const QUrl &origin, const QString &message)
 {
     if (isLeavePageQuestion(message))
         return ask(TScriptDialog::LeavePage, origin, LeavePageText, QString(), nullptr);
     return ask(TScriptDialog::Confirm, origin, message, QString(), nullptr);
 }
 
-bool TScriptDialogs::prompt(const QUrl &origin, const QString &message, const QString &defaultText,
+bool TPageDialogPolicy::prompt(const QUrl &origin, const QString &message, const QString &defaultText,
                             QString *result)
 {
     return ask(TScriptDialog::Prompt, origin, message, defaultText, result);
 }
 
-bool TScriptDialogs::ask(TScriptDialog::Kind kind, const QUrl &origin, const QString &message,
+bool TPageDialogPolicy::ask(TScriptDialog::Kind kind, const QUrl &origin, const QString &message,
                          const QString &defaultText, QString *result)
 {
     // The quiet answer: what a page gets when nobody is asked. Leaving is never blocked.
@@ -115,13 +115,13 @@ bool TScriptDialogs::ask(TScriptDialog::Kind kind, const QUrl &origin, const QSt
     return accepted;
 }
 
-QString TScriptDialogs::originKey(const QUrl &url)
+QString TPageDialogPolicy::originKey(const QUrl &url)
 {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
         .toString();
 }
 
-void TScriptDialogs::onUrlChanged(const QUrl &url)
+void TPageDialogPolicy::onUrlChanged(const QUrl &url)
 {
     const QString key = originKey(url);
     if (key == m_pageOrigin)

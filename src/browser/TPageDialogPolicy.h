@@ -16,10 +16,10 @@ class QWebEnginePage;
 // a dialog that follows the page's previous one within LoopIntervalMs offers to stop the page's
 // further dialogs, which are then answered at once (alert: nothing; confirm, prompt: Cancel;
 // leave-page question: leave) until the page moves to another site.
-class TScriptDialogs final : public QObject
+class TPageDialogPolicy final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TScriptDialogs)
+    Q_DISABLE_COPY_MOVE(TPageDialogPolicy)
 
 public:
     enum Mode {
@@ -32,7 +32,7 @@ public:
     // How often the page's renderer is checked on while its question is open.
     static constexpr int RendererWatchMs = 250;
 
-    explicit TScriptDialogs(QWebEnginePage *page);
+    explicit TPageDialogPolicy(QWebEnginePage *page);
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode) { m_mode = mode; }
