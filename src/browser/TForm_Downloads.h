@@ -18,12 +18,12 @@ public:
     // Precondition: the download has been accepted; it is to be saved as `target`. A resumed
     // download's row (same id) makes room for the new one.
     TDownloadRow *add(QWebEngineDownloadRequest *download, const QString &target);
-    TDownloadRow *rowOf(const QWebEngineDownloadRequest *download) const;
 
     // The text of the row of `download` (its state, or why it failed).
     QString stateText(const QWebEngineDownloadRequest *download) const;
 
 private:
+    TDownloadRow *rowOf(const QWebEngineDownloadRequest *download) const;
     void comeForward();
 
     QVBoxLayout *m_rows = nullptr;

@@ -82,12 +82,12 @@ void TForm_Popup::handFocusBack()
     // one takes it back, as in a browser. A popup closed in the background, or while
     // another program is in front, leaves focus where it is. A Wayland compositor gives the
     // keyboard on by itself, and a client cannot raise there.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!m_opener || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     bool ours = false;
     for (QWidget *w = QApplication::activeWindow(); w && !ours; w = w->parentWidget())
         ours = w == this;
-    if (!m_opener || !ours)
+    if (!ours)
         return;
     QTimer::singleShot(0, m_opener, [opener = m_opener] {
         if (opener && opener->isVisible() && !opener->isMinimized()) {

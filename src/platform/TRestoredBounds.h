@@ -11,9 +11,10 @@ class QWidget;
 // and places a window of its own accord when it has none; so the bounds are set before the window
 // is shown. Putting them right after the first restore instead does not do: marco's placement
 // has won by then, and a state marco reports in passing while it maps the window looks like a
-// restore (the window came up unmaximised). A frame added to the window as its native window is made (the skin's) grows it, but
-// the bounds are the outer ones already: the size is given back then. The bounds count from the
-// primary screen's top-left, so the window opens on the primary screen wherever that lies.
+// restore (the window came up unmaximised). A frame added to the window as its native window is
+// made (the skin's) grows it, but the bounds are the outer ones already: the size is given back
+// then. The bounds count from the primary screen's top-left, so the window opens on the primary
+// screen wherever that lies.
 class TRestoredBounds final
 {
 public:

@@ -80,7 +80,7 @@ void TSkinFrameAgent::startMove(QWidget *grip, const QPoint &pressOrigin)
         return;
     // Without a window manager (the platform says so by refusing) the window is moved by hand.
     if (!TPointerMoveResize::systemMove(handle))
-        m_dragByHand.start(grip, {}, QGuiApplication::mouseButtons() & Qt::LeftButton ? pressOrigin : QCursor::pos());
+        m_byPointer.start(grip, {}, QGuiApplication::mouseButtons() & Qt::LeftButton ? pressOrigin : QCursor::pos());
 }
 
 void TSkinFrameAgent::startResize(Qt::Edges edges, QWidget *grip, std::optional<QPoint> pressOrigin)
@@ -93,13 +93,13 @@ void TSkinFrameAgent::startResize(Qt::Edges edges, QWidget *grip, std::optional<
     if (!TPointerMoveResize::systemResize(handle, edges)) {
         // From a press, or from the window menu with no button held.
         const bool pressed = pressOrigin && (QGuiApplication::mouseButtons() & Qt::LeftButton);
-        m_dragByHand.start(grip, edges, pressed ? *pressOrigin : QCursor::pos());
+        m_byPointer.start(grip, edges, pressed ? *pressOrigin : QCursor::pos());
     }
 }
 
 void TSkinFrameAgent::stopDragging()
 {
-    m_dragByHand.stop();
+    m_byPointer.stop();
 }
 
 void TSkinFrameAgent::nativeWindowEvent(QWindow *handle, const QEvent *event)
@@ -123,7 +123,7 @@ void TSkinFrameAgent::shown()
 
 void TSkinFrameAgent::hidden()
 {
-    m_dragByHand.stop();
+    m_byPointer.stop();
     m_noWindowManager.hidden();
 }
 
@@ -136,6 +136,6 @@ void TSkinFrameAgent::movedOrResized(const QEvent *event)
 
 void TSkinFrameAgent::stateChanged(Qt::WindowStates oldState)
 {
-    m_dragByHand.stop();
+    m_byPointer.stop();
     m_noWindowManager.stateChanged(oldState);
 }

@@ -59,5 +59,5 @@ private:
     TMappedGeometry m_mapped;
     TNoWindowManager m_noWindowManager{m_window};
     bool m_placementPending = false;
-    TPointerMoveResize m_dragByHand{m_window};
+    TPointerMoveResize m_byPointer{m_window};
 };
