@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "Language.h"
+#include "ProcessState.h"
 #include "TDownloadManager.h"
 #include "TWebPage.h"
 
@@ -42,6 +43,10 @@ TBrowserProfile::TBrowserProfile()
     s->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
     s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(TrimAfterMs);
+    connect(&m_trim, &QTimer::timeout, this, &ReturnFreedMemory);
 }
 
 TBrowserProfile::~TBrowserProfile()
@@ -131,8 +136,20 @@ void TBrowserProfile::addPage(TWebPage *page)
 void TBrowserProfile::retirePage(TWebPage *page)
 {
     page->setParent(this);
+    // Once its document is gone, the engine's side of the page goes too (its frames in the
+    // renderer, which is shared with the opener); the page object itself stays for what the
+    // engine may still ask of it.
+    auto discard = [page] {
+        page->setVisible(false);
+        page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    };
+    if (page->hasEnded())
+        discard();
+    else
+        connect(page, &TWebPage::ended, page, discard);
     page->end();
     QTimer::singleShot(RetiredPageLifeMs, page, &QObject::deleteLater);
+    connect(page, &QObject::destroyed, &m_trim, qOverload<>(&QTimer::start));
 }
 
 QList<TWebPage *> TBrowserProfile::pages() const

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineProfile>
 
 class TDownloadManager;
@@ -55,6 +56,11 @@ private:
     // and the engine's own work for them once they are gone.
     static constexpr int LeaveMs = 200;
     static constexpr int SettleMs = 50;
+
+    // Once retired pages have gone, what they freed goes back to the system (see
+    // ReturnFreedMemory): one call for pages that go together.
+    static constexpr int TrimAfterMs = 250;
+    QTimer m_trim;
 
     QList<QPointer<QWidget>> m_windows;
     QList<QPointer<TWebPage>> m_pages;

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <signal.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 bool ProcessHasEnded(qint64 pid)
 {
@@ -34,5 +37,12 @@ bool ProcessHasEnded(qint64 pid)
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 #else
     return false;
+#endif
+}
+
+void ReturnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }
