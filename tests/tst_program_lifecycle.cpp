@@ -1,10 +1,15 @@
 #include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "AppInfo.h"
 #include "AppProcess.h"
@@ -30,6 +35,48 @@ bool sameWindow(const QString &a, const QString &b)
     return a.toULongLong(nullptr, 0) == b.toULongLong(nullptr, 0);
 }
 
+// The program's data folder in a HOME that AppProcess starts it in.
+QString dataFolderIn(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral(".local/share/Quornel/QuornelDemo"));
+}
+
+QString lockFileIn(const QString &home)
+{
+    return QDir(dataFolderIn(home)).filePath(QStringLiteral("QuornelDemo.lock"));
+}
+
+// The process a lock file names (its first line), or 0.
+qint64 lockOwner(const QString &home)
+{
+    QFile lock(lockFileIn(home));
+    if (!lock.open(QIODevice::ReadOnly))
+        return 0;
+    return lock.readLine().trimmed().toLongLong();
+}
+
+// The sockets in `folder` (none but the program's own are made there in a test's HOME).
+QStringList socketsIn(const QString &folder)
+{
+    QStringList found;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::System | QDir::Files | QDir::Hidden))
+        if (!entry.isFile() && !entry.isDir() && !entry.isSymLink())
+            found.append(entry.fileName());
+    return found;
+}
+
+// Closes the main window and answers OK to the exit question.
+bool confirmExit(const QString &mainWindow)
+{
+    DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), mainWindow});
+    QString question;
+    if (!QTest::qWaitFor([&] { return !(question = DesktopTools::exitQuestionWindow(AppTitle)).isEmpty(); }, 10000))
+        return false;
+    DesktopTools::activateWindow(question);
+    DesktopTools::key(QStringLiteral("shift+Return"));
+    return true;
+}
+
 } // namespace
 
 // The program as a process over its day: started twice, ended by the system, closed with OK.
@@ -45,6 +92,13 @@ private Q_SLOTS:
     void endedBySystemDuringADownload();
     void secondStartBringsTheFirstForward();
     void lockOfACrashedProgramIsTakenOver();
+    void lockWithoutAnAnsweringOwnerIsTakenOver_data();
+    void lockWithoutAnAnsweringOwnerIsTakenOver();
+    void lockThatCannotBeReplacedIsTold();
+    void restartRightAfterOk_data();
+    void restartRightAfterOk();
+    void handOverSocketIsPrivate_data();
+    void handOverSocketIsPrivate();
     void pagesSayGoodbye_data();
     void pagesSayGoodbye();
 
@@ -217,6 +271,150 @@ void TestProgramLifecycle::lockOfACrashedProgramIsTakenOver()
     AppProcess next;
     QVERIFY(next.startInHome(m_server.url(QStringLiteral("/plain")), crashed.home()));
     QVERIFY2(!next.waitForMainWindow().isEmpty(), "a lock left behind stopped the next start");
+}
+
+void TestProgramLifecycle::lockWithoutAnAnsweringOwnerIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<bool>("ownerIsAlive");
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray ids = QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+    // %1: the PID of a live process of the test's (sleep), which the lock names with its own name.
+    QTest::newRow("empty (a power cut during its write)") << QByteArray() << false;
+    QTest::newRow("garbage") << QByteArray("\x01\xff\xfe not a lock\n\n\n", 21) << false;
+    QTest::newRow("a dead process of another host (a copied profile)")
+        << QByteArray("4194000\nquornel_test_app\nanother-pc\n0123456789abcdef0123456789abcdef\n\n") << false;
+    QTest::newRow("a live process of the same name that is not the program")
+        << QByteArray("%1\nsleep\n" + host + '\n' + ids) << true;
+}
+
+void TestProgramLifecycle::lockWithoutAnAnsweringOwnerIsTakenOver()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(bool, ownerIsAlive);
+    QProcess owner;
+    if (ownerIsAlive) {
+        owner.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(owner.waitForStarted());
+        lock.replace("%1", QByteArray::number(owner.processId()));
+    }
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-lock-XXXXXX"));
+    QVERIFY(QDir().mkpath(dataFolderIn(home.path())));
+    QFile file(lockFileIn(home.path()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(lock), lock.size());
+    file.close();
+
+    AppProcess app;
+    QVERIFY(app.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    QVERIFY2(!app.waitForMainWindow().isEmpty(), "the lock stopped the start");
+    QCOMPARE(lockOwner(home.path()), app.pid());
+    // The program that took the lock over is the one that keeps later starts out.
+    AppProcess second;
+    QVERIFY(second.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 30000);
+    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(app.process().state(), QProcess::Running);
+    if (ownerIsAlive) {
+        QCOMPARE(owner.state(), QProcess::Running);
+        owner.kill();
+        owner.waitForFinished();
+    }
+}
+
+void TestProgramLifecycle::lockThatCannotBeReplacedIsTold()
+{
+    // A folder that is not empty where the lock belongs: nobody answers for it, and it cannot go.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-lock-XXXXXX"));
+    QVERIFY(QDir().mkpath(lockFileIn(home.path()) + QStringLiteral("/inside")));
+
+    AppProcess app;
+    QVERIFY(app.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    const QString notice = app.waitForWindowTitled(AppTitle, 30000);
+    QVERIFY2(!notice.isEmpty(), "the start ended without a word");
+    QCOMPARE(app.windows(), QStringList{notice});
+    const QImage shown = AppProcess::grabWindow(notice);
+    QVERIFY(!shown.isNull());
+    QVERIFY2(shown.width() < 600 && shown.height() < 400, "not the notice but a main window");
+    DesktopTools::activateWindow(notice);
+    DesktopTools::key(QStringLiteral("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.process().state(), QProcess::NotRunning, 15000);
+    QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process().exitCode(), 1);
+    QVERIFY(m_server.requestsFor("/plain").isEmpty());
+}
+
+void TestProgramLifecycle::restartRightAfterOk_data()
+{
+    QTest::addColumn<int>("delayMs");
+    // The delay between OK and the next start is the fixture: a user who restarts at once.
+    for (int delayMs : {0, 50, 100, 300})
+        QTest::addRow("%d ms after OK", delayMs) << delayMs;
+}
+
+void TestProgramLifecycle::restartRightAfterOk()
+{
+    QFETCH(int, delayMs);
+    AppProcess first;
+    QVERIFY(first.start(m_server.url(QStringLiteral("/plain"))));
+    const QString mainWindow = first.waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(confirmExit(mainWindow));
+    QTest::qWait(delayMs);
+
+    AppProcess next;
+    QVERIFY(next.startInHome(m_server.url(QStringLiteral("/plain")), first.home()));
+    QTRY_COMPARE_WITH_TIMEOUT(first.process().state(), QProcess::NotRunning, 15000);
+    QCOMPARE(first.process().exitCode(), 0);
+    QVERIFY2(!next.waitForMainWindow().isEmpty(), "the restart was lost");
+    QCOMPARE(lockOwner(first.home()), next.pid());
+}
+
+void TestProgramLifecycle::handOverSocketIsPrivate_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("in the session's runtime folder") << true;
+    QTest::newRow("no runtime folder: beside the lock") << false;
+}
+
+void TestProgramLifecycle::handOverSocketIsPrivate()
+{
+    QFETCH(bool, runtimeFolder);
+    const QStringList inTmpBefore = socketsIn(QStringLiteral("/tmp"));
+    AppProcess first;
+    if (!runtimeFolder)
+        first.changeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), std::nullopt);
+    QVERIFY(first.start(m_server.url(QStringLiteral("/plain"))));
+    const QString mainWindow = first.waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+
+    const QString folder = runtimeFolder ? QDir(first.home()).filePath(QStringLiteral("runtime"))
+                                         : QDir(dataFolderIn(first.home())).filePath(QStringLiteral("QuornelDemo.handover"));
+    QCOMPARE(socketsIn(folder).size(), 1);
+    QCOMPARE(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(QFileInfo(folder).ownerId(), uint(::geteuid()));
+
+    // A start with another temporary folder finds the first all the same.
+    QTemporaryDir otherTmp;
+    AppProcess second;
+    if (!runtimeFolder)
+        second.changeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), std::nullopt);
+    second.changeEnvironment(QStringLiteral("TMPDIR"), otherTmp.path());
+    QVERIFY(second.startInHome(m_server.url(QStringLiteral("/plain")), first.home()));
+    QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 30000);
+    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(first.process().state(), QProcess::Running);
+
+    QVERIFY(confirmExit(mainWindow));
+    QTRY_COMPARE_WITH_TIMEOUT(first.process().state(), QProcess::NotRunning, 15000);
+    QCOMPARE(socketsIn(folder), QStringList());
+    if (!runtimeFolder)
+        QVERIFY(!QFileInfo::exists(folder));
+    // Nothing of the program's in the world's temporary folder.
+    const QStringList inTmpAfter = socketsIn(QStringLiteral("/tmp"));
+    for (const QString &name : inTmpAfter)
+        QVERIFY2(inTmpBefore.contains(name) || !name.startsWith(QStringLiteral("QuornelDemo")), qPrintable(name));
 }
 
 void TestProgramLifecycle::pagesSayGoodbye_data()
