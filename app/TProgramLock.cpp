@@ -105,17 +105,24 @@ TProgramLock::Outcome TProgramLock::acquire()
         case Answer::None:
             break;
         }
-        if (!lockable) {
+        TakeOver takeOver = TakeOver::Unwritable;
+        if (lockable) {
+            qCInfo(lcApp) << "the lock's owner does not answer; taking the lock over:" << m_lock->fileName();
+            takeOver = takeOverStale(held);
+        }
+        switch (takeOver) {
+        case TakeOver::Taken:
+            return Outcome::First;
+        case TakeOver::Changed:
+            continue;
+        case TakeOver::Stuck:
+            return Outcome::LockStuck;
+        case TakeOver::Unwritable:
             qCWarning(lcApp) << "the profile cannot be locked:" << m_lock->fileName()
                              << "; only the socket keeps a second program out";
             listen();
             return Outcome::Unguarded;
         }
-        qCInfo(lcApp) << "the lock's owner does not answer; taking the lock over:" << m_lock->fileName();
-        if (takeOverStale(held))
-            return Outcome::First;
-        if (QFileInfo::exists(m_lock->fileName()) && lockContents() == held)
-            return Outcome::LockStuck;
     }
     return Outcome::LockStuck;
 }
@@ -191,22 +198,24 @@ bool TProgramLock::waitForLock(int timeoutMs)
     return true;
 }
 
-bool TProgramLock::takeOverStale(const QByteArray &held)
+TProgramLock::TakeOver TProgramLock::takeOverStale(const QByteArray &held)
 {
     // Two starts that find the same stale lock: the one that takes it over holds this guard
     // until it listens, and the other then finds the lock changed and asks the new owner.
     QLockFile guard(m_lock->fileName() + QStringLiteral(".takeover"));
     guard.setStaleLockTime(AnswerMs);
     if (!guard.tryLock(2 * AnswerMs))
-        return false;
-    if (lockContents() == held && !m_lock->removeStaleLockFile() && QFileInfo::exists(m_lock->fileName())) {
+        return guard.error() == QLockFile::LockFailedError ? TakeOver::Stuck : TakeOver::Unwritable;
+    if (lockContents() != held)
+        return TakeOver::Changed;
+    if (!m_lock->removeStaleLockFile() && QFileInfo::exists(m_lock->fileName())) {
         qCWarning(lcApp) << "a stale lock cannot be removed:" << m_lock->fileName();
-        return false;
+        return TakeOver::Stuck;
     }
     if (!m_lock->tryLock(0))
-        return false;
+        return m_lock->error() == QLockFile::LockFailedError ? TakeOver::Changed : TakeOver::Unwritable;
     listen();
-    return true;
+    return TakeOver::Taken;
 }
 
 QByteArray TProgramLock::lockContents() const

@@ -54,12 +54,13 @@ Q_SIGNALS:
 
 private:
     enum class Answer { None, ComingForward, Ending };
+    enum class TakeOver { Taken, Changed, Stuck, Unwritable };
 
     Answer askRunning() const;
     bool listen();
     bool waitForLock(int timeoutMs);
-    // Removes the lock file if it still holds `held`; false when it cannot be removed.
-    bool takeOverStale(const QByteArray &held);
+    // Replaces the lock file by this program's if it still holds `held`.
+    TakeOver takeOverStale(const QByteArray &held);
     QByteArray lockContents() const;
     void onNewConnection();
 
