@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <QDir>
+#include <QDirIterator>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +68,66 @@ QStringList socketsIn(const QString &folder)
     return found;
 }
 
+// A file system mounted over a folder for as long as it lives (root only), unmounted by its path.
+class Mount final
+{
+    Q_DISABLE_COPY_MOVE(Mount)
+
+public:
+    // A read-only view of `folder` itself, or a tmpfs of `tmpfsBytes` over it.
+    Mount(const QString &folder, qint64 tmpfsBytes)
+        : m_folder(folder)
+    {
+        if (::geteuid() != 0) {
+            m_why = QStringLiteral("mounting needs root");
+            return;
+        }
+        const QList<QStringList> steps = tmpfsBytes > 0
+            ? QList<QStringList>{{QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                  QStringLiteral("-o"), QStringLiteral("size=%1").arg(tmpfsBytes),
+                                  QStringLiteral("tmpfs"), folder}}
+            : QList<QStringList>{{QStringLiteral("--bind"), folder, folder},
+                                 {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder}};
+        for (const QStringList &step : steps) {
+            QProcess mount;
+            mount.start(QStringLiteral("mount"), step);
+            if (!mount.waitForFinished(10000) || mount.exitCode() != 0) {
+                m_why = QStringLiteral("mount %1 was refused: %2")
+                            .arg(step.join(QLatin1Char(' ')), QString::fromLocal8Bit(mount.readAllStandardError()));
+                break;
+            }
+            m_mounted = true;
+        }
+    }
+    ~Mount()
+    {
+        // Lazily: an engine process that is still going may hold a file in it.
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
+    }
+    // Empty when mounted; else why not.
+    QString refused() const { return m_why; }
+
+private:
+    QString m_folder;
+    QString m_why;
+    bool m_mounted = false;
+};
+
+// Fills the file system of `folder` until only `leftBytes` (about) are free.
+bool fillUp(const QString &folder, qint64 leftBytes)
+{
+    QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray chunk(64 * 1024, 'f');
+    for (QStorageInfo disk(folder); disk.bytesAvailable() > leftBytes + chunk.size(); disk.refresh()) {
+        if (filler.write(chunk) != chunk.size() || !filler.flush())
+            return false;
+    }
+    return true;
+}
+
 // Closes the main window and answers OK to the exit question.
 bool confirmExit(const QString &mainWindow)
 {
@@ -99,6 +162,10 @@ private Q_SLOTS:
     void restartRightAfterOk();
     void handOverSocketIsPrivate_data();
     void handOverSocketIsPrivate();
+    void readOnlyProfileIsAskedAbout_data();
+    void readOnlyProfileIsAskedAbout();
+    void fullDiskIsTold_data();
+    void fullDiskIsTold();
     void pagesSayGoodbye_data();
     void pagesSayGoodbye();
 
@@ -107,6 +174,12 @@ private:
     bool waitForRequest(const QByteArray &path, int timeoutMs = 20000);
     // The answer the check page sends back: what the next start finds of the profile.
     QUrlQuery storedInNextStart(const QString &home);
+    QUrlQuery foundByCheckPage();
+    // Starts the program on the store page in `home`, waits until the page has stored `value`,
+    // ends it with SIGTERM.
+    bool storeAndEnd(const QString &home, const QString &value);
+    // Waits for a window of the program's title that is a question box, not a main window.
+    static QString waitForQuestionBox(AppProcess &app, const QString &besides = QString());
 
     LoopbackServer m_server;
 };
@@ -138,6 +211,11 @@ void TestProgramLifecycle::initTestCase()
                              "var c = (document.cookie.match(/session=([^;]*)/) || [])[1] || '';"
                              "fetch('/found?cookie=' + c + '&storage=' + (localStorage.getItem('draft') || ''));"
                              "</script>");
+    // Sets a cookie again and again, and says so.
+    m_server.route("/ticking", "<!doctype html><title>ticking</title><script>setInterval(function () {"
+                               " document.cookie = 'tick=' + Date.now() + '; max-age=86400; path=/';"
+                               " fetch('/ticked'); }, 200);</script>");
+    m_server.route("/ticked", "ok");
     // Says goodbye the ways a web application signs its user out.
     m_server.route("/beacon", "ok");
     m_server.route("/keepalive", "ok");
@@ -171,6 +249,47 @@ QUrlQuery TestProgramLifecycle::storedInNextStart(const QString &home)
         return {};
     const QByteArray target = m_server.requestsFor("/found").constFirst().target;
     return QUrlQuery(QUrl(QString::fromLatin1(target)).query());
+}
+
+QUrlQuery TestProgramLifecycle::foundByCheckPage()
+{
+    if (!waitForRequest("/found"))
+        return {};
+    const QByteArray target = m_server.requestsFor("/found").constFirst().target;
+    return QUrlQuery(QUrl(QString::fromLatin1(target)).query());
+}
+
+bool TestProgramLifecycle::storeAndEnd(const QString &home, const QString &value)
+{
+    m_server.clearRequests();
+    AppProcess app;
+    if (!app.startInHome(m_server.url(QStringLiteral("/store?") + value), home) || app.waitForMainWindow().isEmpty())
+        return false;
+    const bool stored = QTest::qWaitFor([&] {
+        const QList<LoopbackServer::Request> told = m_server.requestsFor("/stored");
+        return std::any_of(told.cbegin(), told.cend(), [&](const LoopbackServer::Request &r) {
+            return r.header("Cookie").contains(QByteArray("session=" + value.toLatin1()));
+        });
+    }, 20000);
+    if (!stored || ::kill(pid_t(app.pid()), SIGTERM) != 0)
+        return false;
+    return app.process().waitForFinished(15000) && app.process().exitCode() == 0;
+}
+
+QString TestProgramLifecycle::waitForQuestionBox(AppProcess &app, const QString &besides)
+{
+    QString found;
+    (void)QTest::qWaitFor([&] {
+        for (const QString &w : app.windows()) {
+            if (w == besides || AppProcess::windowTitle(w) != AppTitle)
+                continue;
+            const QImage shown = AppProcess::grabWindow(w);
+            if (!shown.isNull() && shown.width() < 600 && shown.height() < 400)
+                found = w;
+        }
+        return !found.isEmpty() || app.process().state() != QProcess::Running;
+    }, 30000);
+    return found;
 }
 
 void TestProgramLifecycle::endedBySystemKeepsWhatThePageStored_data()
@@ -415,6 +534,127 @@ void TestProgramLifecycle::handOverSocketIsPrivate()
     const QStringList inTmpAfter = socketsIn(QStringLiteral("/tmp"));
     for (const QString &name : inTmpAfter)
         QVERIFY2(inTmpBefore.contains(name) || !name.startsWith(QStringLiteral("QuornelDemo")), qPrintable(name));
+}
+
+void TestProgramLifecycle::readOnlyProfileIsAskedAbout_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("继续") << "shift+Return" << true;
+    QTest::newRow("退出") << "Escape" << false;
+}
+
+void TestProgramLifecycle::readOnlyProfileIsAskedAbout()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, goesOn);
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-ro-XXXXXX"));
+    QVERIFY(storeAndEnd(home.path(), QStringLiteral("kept")));
+    const QString data = dataFolderIn(home.path());
+
+    // Root writes whatever the permissions say: for root the folder is a read-only mount, for
+    // a normal user a folder without write permission.
+    std::unique_ptr<Mount> readOnly;
+    QList<QString> madeReadOnly;
+    if (::geteuid() == 0) {
+        readOnly = std::make_unique<Mount>(data, 0);
+        if (!readOnly->refused().isEmpty())
+            QSKIP(qPrintable(readOnly->refused()));
+    } else {
+        QDirIterator it(data, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        madeReadOnly.append(data);
+        while (it.hasNext())
+            madeReadOnly.append(it.next());
+        for (const QString &folder : std::as_const(madeReadOnly))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const auto writable = qScopeGuard([&] {
+        for (const QString &folder : std::as_const(madeReadOnly))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+
+    m_server.clearRequests();
+    AppProcess app;
+    QVERIFY(app.startInHome(m_server.url(QStringLiteral("/check")), home.path()));
+    const QString question = waitForQuestionBox(app);
+    QVERIFY2(!question.isEmpty(), "the start did not ask");
+    QCOMPARE(app.windows(), QStringList{question});
+    DesktopTools::activateWindow(question);
+    DesktopTools::key(key);
+    if (!goesOn) {
+        QTRY_COMPARE_WITH_TIMEOUT(app.process().state(), QProcess::NotRunning, 15000);
+        QCOMPARE(app.process().exitCode(), 1);
+        QVERIFY(m_server.requestsFor("/check").isEmpty());
+        return;
+    }
+    QVERIFY(!app.waitForMainWindow().isEmpty());
+    // What the page stored before is there to read.
+    const QUrlQuery found = foundByCheckPage();
+    QCOMPARE(found.queryItemValue(QStringLiteral("cookie")), QStringLiteral("kept"));
+    QCOMPARE(found.queryItemValue(QStringLiteral("storage")), QStringLiteral("kept"));
+
+    // A second start finds the first.
+    AppProcess second;
+    QVERIFY(second.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 30000);
+    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(app.process().state(), QProcess::Running);
+
+    QCOMPARE(::kill(pid_t(app.pid()), SIGTERM), 0);
+    QVERIFY(app.process().waitForFinished(15000));
+    QCOMPARE(app.process().exitCode(), 0);
+    // The copy the engine worked on goes with the program.
+    const QString runtime = QDir(home.path()).filePath(QStringLiteral("runtime"));
+    QCOMPARE(QDir(runtime).entryList({QStringLiteral("QuornelDemo-storage-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+void TestProgramLifecycle::fullDiskIsTold_data()
+{
+    QTest::addColumn<bool>("fullAtStart");
+    QTest::newRow("full at start") << true;
+    QTest::newRow("fills up while the program runs") << false;
+}
+
+void TestProgramLifecycle::fullDiskIsTold()
+{
+    QFETCH(bool, fullAtStart);
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-full-XXXXXX"));
+    const QString share = QDir(home.path()).filePath(QStringLiteral(".local/share"));
+    QVERIFY(QDir().mkpath(share));
+    const Mount disk(share, 64 * 1024 * 1024);
+    if (!disk.refused().isEmpty())
+        QSKIP(qPrintable(disk.refused()));
+    // Less room than the store needs, but some.
+    const qint64 left = 1024 * 1024;
+    if (fullAtStart)
+        QVERIFY(fillUp(share, left));
+
+    m_server.clearRequests();
+    AppProcess app;
+    QVERIFY(app.startInHome(m_server.url(QStringLiteral("/ticking")), home.path()));
+    QString mainWindow;
+    if (fullAtStart) {
+        const QString question = waitForQuestionBox(app);
+        QVERIFY2(!question.isEmpty(), "the start did not ask");
+        DesktopTools::activateWindow(question);
+        DesktopTools::key(QStringLiteral("shift+Return"));
+        QVERIFY(!(mainWindow = app.waitForMainWindow()).isEmpty());
+        QVERIFY(waitForRequest("/ticked"));
+    } else {
+        QVERIFY(!(mainWindow = app.waitForMainWindow()).isEmpty());
+        QVERIFY(waitForRequest("/ticked"));
+        QCOMPARE(app.windows(), QStringList{mainWindow});
+        QVERIFY(fillUp(share, left));
+        // The page's next cookies find the disk full.
+        const QString notice = waitForQuestionBox(app, mainWindow);
+        QVERIFY2(!notice.isEmpty(), "a full disk was not told");
+        DesktopTools::activateWindow(notice);
+        DesktopTools::key(QStringLiteral("Return"));
+        QTRY_COMPARE_WITH_TIMEOUT(app.windows(), QStringList{mainWindow}, 10000);
+    }
+    QCOMPARE(app.process().state(), QProcess::Running);
+    app.kill();
 }
 
 void TestProgramLifecycle::pagesSayGoodbye_data()
