@@ -389,7 +389,11 @@ void TestProgramLifecycle::lockOfACrashedProgramIsTakenOver()
 
     AppProcess next;
     QVERIFY(next.startInHome(m_server.url(QStringLiteral("/plain")), crashed.home()));
-    QVERIFY2(!next.waitForMainWindow().isEmpty(), "a lock left behind stopped the next start");
+    QVERIFY2(!next.waitForMainWindow().isEmpty(),
+             qPrintable(QStringLiteral("a lock left behind stopped the next start (%1, exit code %2)")
+                            .arg(next.process().state() == QProcess::Running ? QStringLiteral("running")
+                                                                              : QStringLiteral("ended"))
+                            .arg(next.process().exitCode())));
 }
 
 void TestProgramLifecycle::lockWithoutAnAnsweringOwnerIsTakenOver_data()
