@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include "AppInfo.h"
 #include "TBrowserProfile.h"
@@ -19,8 +18,9 @@ bool askAtStart(const QString &message, const QString &okText, const QString &ca
                 TProgramLock *lock = nullptr)
 {
     // A later start meanwhile brings the question forward.
+    QMetaObject::Connection forward;
     if (lock) {
-        QObject::connect(lock, &TProgramLock::comeForwardRequested, lock, [] {
+        forward = QObject::connect(lock, &TProgramLock::comeForwardRequested, lock, [] {
             if (Form_MessageBox) {
                 Form_MessageBox->raise();
                 Form_MessageBox->activateWindow();
@@ -31,7 +31,9 @@ bool askAtStart(const QString &message, const QString &okText, const QString &ca
     skin.setSkinFormtype(TSkinData::sfDialog);
     skin.setSkinControls(TSkinData::xcButton | TSkinData::xcBitBtn);
     skin.setActive(true);
-    return ShowMessageBox(message, okText, cancelText);
+    const bool answer = ShowMessageBox(message, okText, cancelText);
+    QObject::disconnect(forward);
+    return answer;
 }
 
 // Why this start cannot go on, or an empty text when it can.
