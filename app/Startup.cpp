@@ -1,12 +1,88 @@
 #include "Startup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
 
 #include "AppInfo.h"
 #include "TBrowserProfile.h"
 #include "TEndSignals.h"
 #include "TProgramLock.h"
+#include "TSkinData.h"
+#include "Unit_MessageBox.h"
+
+namespace {
+
+// What is asked or told before the main window is there, in the program's look.
+bool askAtStart(const QString &message, const QString &okText, const QString &cancelText = QString(),
+                TProgramLock *lock = nullptr)
+{
+    // A later start meanwhile brings the question forward.
+    QMetaObject::Connection forward;
+    if (lock) {
+        forward = QObject::connect(lock, &TProgramLock::comeForwardRequested, lock, [] {
+            if (Form_MessageBox) {
+                Form_MessageBox->raise();
+                Form_MessageBox->activateWindow();
+            }
+        });
+    }
+    TSkinData skin;
+    skin.setSkinFormtype(TSkinData::sfDialog);
+    skin.setSkinControls(TSkinData::xcButton | TSkinData::xcBitBtn);
+    skin.setActive(true);
+    const bool answer = ShowMessageBox(message, okText, cancelText);
+    QObject::disconnect(forward);
+    return answer;
+}
+
+// Why this start cannot go on, or an empty text when it can.
+QString cannotStart(TProgramLock::Outcome outcome, const TProgramLock &lock)
+{
+    switch (outcome) {
+    case TProgramLock::Outcome::StillEnding:
+        return QStringLiteral("程序的上一次运行仍未结束，现在无法启动。请稍后再试。");
+    case TProgramLock::Outcome::LockStuck:
+        return QStringLiteral("程序无法启动：数据文件夹中的锁文件无法替换。\u2028%1")
+            .arg(QDir::toNativeSeparators(lock.lockFileName()));
+    default:
+        return QString();
+    }
+}
+
+const QString NotKept = QStringLiteral("页面保存的内容（如登录状态、草稿）将不会保留。");
+
+QString storageText(TBrowserProfile::Storage storage, const QString &folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    return (storage == TBrowserProfile::Storage::Full ? QStringLiteral("程序的数据文件夹所在的磁盘空间不足：")
+                                                      : QStringLiteral("程序的数据文件夹无法写入："))
+        + QChar::LineSeparator + shown + QChar::LineSeparator + NotKept;
+}
+
+// Whether the program goes on with a store that cannot keep what the pages store: asked once,
+// before the main window.
+bool storageAllowsStart(TProgramLock &lock, const QString &dataFolder)
+{
+    QString folder = dataFolder;
+    TBrowserProfile::Storage storage = TBrowserProfile::storageOf(folder);
+    if (storage == TBrowserProfile::Storage::Writable) {
+        folder = TBrowserProfile::storageFolder();
+        storage = TBrowserProfile::storageOf(folder);
+    }
+    if (storage == TBrowserProfile::Storage::Writable)
+        return true;
+    if (!askAtStart(storageText(storage, folder), QStringLiteral("继续"), QStringLiteral("退出"), &lock))
+        return false;
+    TBrowserProfile::storageToldAtStart();
+    // The engine cannot open a store it may not write: it reads a copy of it, so that the pages
+    // still find what they stored.
+    if (storage == TBrowserProfile::Storage::ReadOnly)
+        TBrowserProfile::workOnACopy();
+    return true;
+}
+
+} // namespace
 
 int RunProgram(char *programName, const TForm_Main::Settings &settings)
 {
@@ -17,9 +93,17 @@ int RunProgram(char *programName, const TForm_Main::Settings &settings)
     InitialiseApplication();
 
     // One program per profile: a later start brings the running one forward and ends.
-    TProgramLock lock(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    if (!lock.acquire())
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    TProgramLock lock(dataFolder);
+    const TProgramLock::Outcome outcome = lock.acquire();
+    if (outcome == TProgramLock::Outcome::HandedOver)
         return 0;
+    if (const QString why = cannotStart(outcome, lock); !why.isEmpty()) {
+        askAtStart(why, QStringLiteral("确定"));
+        return 1;
+    }
+    if (!storageAllowsStart(lock, dataFolder))
+        return 1;
     // Ended by the system, the program ends as after OK, with the same exit code: it has ended
     // in order, and nothing was lost.
     TEndSignals endSignals;
@@ -30,8 +114,16 @@ int RunProgram(char *programName, const TForm_Main::Settings &settings)
         // Ends every loop at once, also those of dialogs still open (the main window has closed
         // them): OK always ends the program.
         QObject::connect(&Form_Main, &TForm_Main::closed, &app, [] { QCoreApplication::exit(0); });
+        // From the user's OK on, a later start waits for this program to end instead of
+        // handing over to it.
+        QObject::connect(&Form_Main, &TForm_Main::closed, &lock, &TProgramLock::beginEnding);
         QObject::connect(&lock, &TProgramLock::comeForwardRequested, &Form_Main, &TForm_Main::comeForward);
         QObject::connect(&endSignals, &TEndSignals::endRequested, &Form_Main, &TForm_Main::endWithoutAsking);
+        // A store that fills up while the program runs is told once, as at start.
+        QObject::connect(TBrowserProfile::program(), &TBrowserProfile::storageFailing, &Form_Main,
+                         [](TBrowserProfile::Storage storage, const QString &folder) {
+                             ShowMessageBox(storageText(storage, folder), QStringLiteral("确定"), QString());
+                         }, Qt::QueuedConnection);
         Form_Main.showMaximized();
         exitCode = app.exec();
     }

@@ -1,10 +1,18 @@
 #include <algorithm>
 #include <QDir>
+#include <QDirIterator>
+#include <QScopeGuard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "AppInfo.h"
 #include "AppProcess.h"
@@ -30,6 +38,108 @@ bool sameWindow(const QString &a, const QString &b)
     return a.toULongLong(nullptr, 0) == b.toULongLong(nullptr, 0);
 }
 
+// The program's data folder in a HOME that AppProcess starts it in.
+QString dataFolderIn(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral(".local/share/Quornel/QuornelDemo"));
+}
+
+QString lockFileIn(const QString &home)
+{
+    return QDir(dataFolderIn(home)).filePath(QStringLiteral("QuornelDemo.lock"));
+}
+
+// The process a lock file names (its first line), or 0.
+qint64 lockOwner(const QString &home)
+{
+    QFile lock(lockFileIn(home));
+    if (!lock.open(QIODevice::ReadOnly))
+        return 0;
+    return lock.readLine().trimmed().toLongLong();
+}
+
+// The sockets in `folder` (none but the program's own are made there in a test's HOME).
+QStringList socketsIn(const QString &folder)
+{
+    QStringList found;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::System | QDir::Files | QDir::Hidden))
+        if (!entry.isFile() && !entry.isDir() && !entry.isSymLink())
+            found.append(entry.fileName());
+    return found;
+}
+
+// A file system mounted over a folder for as long as it lives (root only), unmounted by its path.
+class Mount final
+{
+    Q_DISABLE_COPY_MOVE(Mount)
+
+public:
+    // A read-only view of `folder` itself, or a tmpfs of `tmpfsBytes` over it.
+    Mount(const QString &folder, qint64 tmpfsBytes)
+        : m_folder(folder)
+    {
+        if (::geteuid() != 0) {
+            m_why = QStringLiteral("mounting needs root");
+            return;
+        }
+        const QList<QStringList> steps = tmpfsBytes > 0
+            ? QList<QStringList>{{QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                  QStringLiteral("-o"), QStringLiteral("size=%1").arg(tmpfsBytes),
+                                  QStringLiteral("tmpfs"), folder}}
+            : QList<QStringList>{{QStringLiteral("--bind"), folder, folder},
+                                 {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder}};
+        for (const QStringList &step : steps) {
+            QProcess mount;
+            mount.start(QStringLiteral("mount"), step);
+            if (!mount.waitForFinished(10000) || mount.exitCode() != 0) {
+                m_why = QStringLiteral("mount %1 was refused: %2")
+                            .arg(step.join(QLatin1Char(' ')), QString::fromLocal8Bit(mount.readAllStandardError()));
+                break;
+            }
+            m_mounted = true;
+        }
+    }
+    ~Mount()
+    {
+        // Lazily: an engine process that is still going may hold a file in it.
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
+    }
+    // Empty when mounted; else why not.
+    QString refused() const { return m_why; }
+
+private:
+    QString m_folder;
+    QString m_why;
+    bool m_mounted = false;
+};
+
+// Fills the file system of `folder` until only `leftBytes` (about) are free.
+bool fillUp(const QString &folder, qint64 leftBytes)
+{
+    QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray chunk(64 * 1024, 'f');
+    for (QStorageInfo disk(folder); disk.bytesAvailable() > leftBytes + chunk.size(); disk.refresh()) {
+        if (filler.write(chunk) != chunk.size() || !filler.flush())
+            return false;
+    }
+    return true;
+}
+
+// Closes the main window and answers OK to the exit question.
+bool confirmExit(const QString &mainWindow)
+{
+    DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), mainWindow});
+    QString question;
+    if (!QTest::qWaitFor([&] { return !(question = DesktopTools::exitQuestionWindow(AppTitle)).isEmpty(); }, 10000))
+        return false;
+    DesktopTools::activateWindow(question);
+    DesktopTools::key(QStringLiteral("shift+Return"));
+    return true;
+}
+
 } // namespace
 
 // The program as a process over its day: started twice, ended by the system, closed with OK.
@@ -45,6 +155,17 @@ private Q_SLOTS:
     void endedBySystemDuringADownload();
     void secondStartBringsTheFirstForward();
     void lockOfACrashedProgramIsTakenOver();
+    void lockWithoutAnAnsweringOwnerIsTakenOver_data();
+    void lockWithoutAnAnsweringOwnerIsTakenOver();
+    void lockThatCannotBeReplacedIsTold();
+    void restartRightAfterOk_data();
+    void restartRightAfterOk();
+    void handOverSocketIsPrivate_data();
+    void handOverSocketIsPrivate();
+    void readOnlyProfileIsAskedAbout_data();
+    void readOnlyProfileIsAskedAbout();
+    void fullDiskIsTold_data();
+    void fullDiskIsTold();
     void pagesSayGoodbye_data();
     void pagesSayGoodbye();
 
@@ -53,6 +174,12 @@ private:
     bool waitForRequest(const QByteArray &path, int timeoutMs = 20000);
     // The answer the check page sends back: what the next start finds of the profile.
     QUrlQuery storedInNextStart(const QString &home);
+    QUrlQuery foundByCheckPage();
+    // Starts the program on the store page in `home`, waits until the page has stored `value`,
+    // ends it with SIGTERM.
+    bool storeAndEnd(const QString &home, const QString &value);
+    // Waits for a window of the program's title that is a question box, not a main window.
+    static QString waitForQuestionBox(AppProcess &app, const QString &besides = QString());
 
     LoopbackServer m_server;
 };
@@ -84,6 +211,11 @@ void TestProgramLifecycle::initTestCase()
                              "var c = (document.cookie.match(/session=([^;]*)/) || [])[1] || '';"
                              "fetch('/found?cookie=' + c + '&storage=' + (localStorage.getItem('draft') || ''));"
                              "</script>");
+    // Sets a cookie again and again, and says so.
+    m_server.route("/ticking", "<!doctype html><title>ticking</title><script>setInterval(function () {"
+                               " document.cookie = 'tick=' + Date.now() + '; max-age=86400; path=/';"
+                               " fetch('/ticked'); }, 200);</script>");
+    m_server.route("/ticked", "ok");
     // Says goodbye the ways a web application signs its user out.
     m_server.route("/beacon", "ok");
     m_server.route("/keepalive", "ok");
@@ -117,6 +249,47 @@ QUrlQuery TestProgramLifecycle::storedInNextStart(const QString &home)
         return {};
     const QByteArray target = m_server.requestsFor("/found").constFirst().target;
     return QUrlQuery(QUrl(QString::fromLatin1(target)).query());
+}
+
+QUrlQuery TestProgramLifecycle::foundByCheckPage()
+{
+    if (!waitForRequest("/found"))
+        return {};
+    const QByteArray target = m_server.requestsFor("/found").constFirst().target;
+    return QUrlQuery(QUrl(QString::fromLatin1(target)).query());
+}
+
+bool TestProgramLifecycle::storeAndEnd(const QString &home, const QString &value)
+{
+    m_server.clearRequests();
+    AppProcess app;
+    if (!app.startInHome(m_server.url(QStringLiteral("/store?") + value), home) || app.waitForMainWindow().isEmpty())
+        return false;
+    const bool stored = QTest::qWaitFor([&] {
+        const QList<LoopbackServer::Request> told = m_server.requestsFor("/stored");
+        return std::any_of(told.cbegin(), told.cend(), [&](const LoopbackServer::Request &r) {
+            return r.header("Cookie").contains(QByteArray("session=" + value.toLatin1()));
+        });
+    }, 20000);
+    if (!stored || ::kill(pid_t(app.pid()), SIGTERM) != 0)
+        return false;
+    return app.process().waitForFinished(15000) && app.process().exitCode() == 0;
+}
+
+QString TestProgramLifecycle::waitForQuestionBox(AppProcess &app, const QString &besides)
+{
+    QString found;
+    (void)QTest::qWaitFor([&] {
+        for (const QString &w : app.windows()) {
+            if (w == besides || AppProcess::windowTitle(w) != AppTitle)
+                continue;
+            const QImage shown = AppProcess::grabWindow(w);
+            if (!shown.isNull() && shown.width() < 600 && shown.height() < 400)
+                found = w;
+        }
+        return !found.isEmpty() || app.process().state() != QProcess::Running;
+    }, 30000);
+    return found;
 }
 
 void TestProgramLifecycle::endedBySystemKeepsWhatThePageStored_data()
@@ -216,7 +389,276 @@ void TestProgramLifecycle::lockOfACrashedProgramIsTakenOver()
 
     AppProcess next;
     QVERIFY(next.startInHome(m_server.url(QStringLiteral("/plain")), crashed.home()));
-    QVERIFY2(!next.waitForMainWindow().isEmpty(), "a lock left behind stopped the next start");
+    QVERIFY2(!next.waitForMainWindow().isEmpty(),
+             qPrintable(QStringLiteral("a lock left behind stopped the next start (%1, exit code %2)")
+                            .arg(next.process().state() == QProcess::Running ? QStringLiteral("running")
+                                                                              : QStringLiteral("ended"))
+                            .arg(next.process().exitCode())));
+}
+
+void TestProgramLifecycle::lockWithoutAnAnsweringOwnerIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<bool>("ownerIsAlive");
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray ids = QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+    // %1: the PID of a live process of the test's (sleep), which the lock names with its own name.
+    QTest::newRow("empty (a power cut during its write)") << QByteArray() << false;
+    QTest::newRow("garbage") << QByteArray("\x01\xff\xfe not a lock\n\n\n", 21) << false;
+    QTest::newRow("a dead process of another host (a copied profile)")
+        << QByteArray("4194000\nquornel_test_app\nanother-pc\n0123456789abcdef0123456789abcdef\n\n") << false;
+    QTest::newRow("a live process of the same name that is not the program")
+        << QByteArray("%1\nsleep\n" + host + '\n' + ids) << true;
+}
+
+void TestProgramLifecycle::lockWithoutAnAnsweringOwnerIsTakenOver()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(bool, ownerIsAlive);
+    QProcess owner;
+    if (ownerIsAlive) {
+        owner.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(owner.waitForStarted());
+        lock.replace("%1", QByteArray::number(owner.processId()));
+    }
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-lock-XXXXXX"));
+    QVERIFY(QDir().mkpath(dataFolderIn(home.path())));
+    QFile file(lockFileIn(home.path()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(lock), lock.size());
+    file.close();
+
+    AppProcess app;
+    QVERIFY(app.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    QVERIFY2(!app.waitForMainWindow().isEmpty(), "the lock stopped the start");
+    QCOMPARE(lockOwner(home.path()), app.pid());
+    // The program that took the lock over is the one that keeps later starts out.
+    AppProcess second;
+    QVERIFY(second.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 30000);
+    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(app.process().state(), QProcess::Running);
+    if (ownerIsAlive) {
+        QCOMPARE(owner.state(), QProcess::Running);
+        owner.kill();
+        owner.waitForFinished();
+    }
+}
+
+void TestProgramLifecycle::lockThatCannotBeReplacedIsTold()
+{
+    // A folder that is not empty where the lock belongs: nobody answers for it, and it cannot go.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-lock-XXXXXX"));
+    QVERIFY(QDir().mkpath(lockFileIn(home.path()) + QStringLiteral("/inside")));
+
+    AppProcess app;
+    QVERIFY(app.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    const QString notice = app.waitForWindowTitled(AppTitle, 30000);
+    QVERIFY2(!notice.isEmpty(), "the start ended without a word");
+    QCOMPARE(app.windows(), QStringList{notice});
+    const QImage shown = AppProcess::grabWindow(notice);
+    QVERIFY(!shown.isNull());
+    QVERIFY2(shown.width() < 600 && shown.height() < 400, "not the notice but a main window");
+    DesktopTools::activateWindow(notice);
+    DesktopTools::key(QStringLiteral("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.process().state(), QProcess::NotRunning, 15000);
+    QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process().exitCode(), 1);
+    QVERIFY(m_server.requestsFor("/plain").isEmpty());
+}
+
+void TestProgramLifecycle::restartRightAfterOk_data()
+{
+    QTest::addColumn<int>("delayMs");
+    // The delay between OK and the next start is the fixture: a user who restarts at once.
+    for (int delayMs : {0, 50, 100, 300})
+        QTest::addRow("%d ms after OK", delayMs) << delayMs;
+}
+
+void TestProgramLifecycle::restartRightAfterOk()
+{
+    QFETCH(int, delayMs);
+    AppProcess first;
+    QVERIFY(first.start(m_server.url(QStringLiteral("/plain"))));
+    const QString mainWindow = first.waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(confirmExit(mainWindow));
+    QTest::qWait(delayMs);
+
+    AppProcess next;
+    QVERIFY(next.startInHome(m_server.url(QStringLiteral("/plain")), first.home()));
+    QTRY_COMPARE_WITH_TIMEOUT(first.process().state(), QProcess::NotRunning, 15000);
+    QCOMPARE(first.process().exitCode(), 0);
+    QVERIFY2(!next.waitForMainWindow().isEmpty(), "the restart was lost");
+    QCOMPARE(lockOwner(first.home()), next.pid());
+}
+
+void TestProgramLifecycle::handOverSocketIsPrivate_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("in the session's runtime folder") << true;
+    QTest::newRow("no runtime folder: beside the lock") << false;
+}
+
+void TestProgramLifecycle::handOverSocketIsPrivate()
+{
+    QFETCH(bool, runtimeFolder);
+    const QStringList inTmpBefore = socketsIn(QStringLiteral("/tmp"));
+    AppProcess first;
+    if (!runtimeFolder)
+        first.changeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), std::nullopt);
+    QVERIFY(first.start(m_server.url(QStringLiteral("/plain"))));
+    const QString mainWindow = first.waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+
+    const QString folder = runtimeFolder ? QDir(first.home()).filePath(QStringLiteral("runtime"))
+                                         : QDir(dataFolderIn(first.home())).filePath(QStringLiteral("QuornelDemo.handover"));
+    QCOMPARE(socketsIn(folder).size(), 1);
+    QCOMPARE(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(QFileInfo(folder).ownerId(), uint(::geteuid()));
+
+    // A start with another temporary folder finds the first all the same.
+    QTemporaryDir otherTmp;
+    AppProcess second;
+    if (!runtimeFolder)
+        second.changeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), std::nullopt);
+    second.changeEnvironment(QStringLiteral("TMPDIR"), otherTmp.path());
+    QVERIFY(second.startInHome(m_server.url(QStringLiteral("/plain")), first.home()));
+    QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 30000);
+    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(first.process().state(), QProcess::Running);
+
+    QVERIFY(confirmExit(mainWindow));
+    QTRY_COMPARE_WITH_TIMEOUT(first.process().state(), QProcess::NotRunning, 15000);
+    QCOMPARE(socketsIn(folder), QStringList());
+    if (!runtimeFolder)
+        QVERIFY(!QFileInfo::exists(folder));
+    // Nothing of the program's in the world's temporary folder.
+    const QStringList inTmpAfter = socketsIn(QStringLiteral("/tmp"));
+    for (const QString &name : inTmpAfter)
+        QVERIFY2(inTmpBefore.contains(name) || !name.startsWith(QStringLiteral("QuornelDemo")), qPrintable(name));
+}
+
+void TestProgramLifecycle::readOnlyProfileIsAskedAbout_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("继续") << "shift+Return" << true;
+    QTest::newRow("退出") << "Escape" << false;
+}
+
+void TestProgramLifecycle::readOnlyProfileIsAskedAbout()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, goesOn);
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-ro-XXXXXX"));
+    QVERIFY(storeAndEnd(home.path(), QStringLiteral("kept")));
+    const QString data = dataFolderIn(home.path());
+
+    // Root writes whatever the permissions say: for root the folder is a read-only mount, for
+    // a normal user a folder without write permission.
+    std::unique_ptr<Mount> readOnly;
+    QList<QString> madeReadOnly;
+    if (::geteuid() == 0) {
+        readOnly = std::make_unique<Mount>(data, 0);
+        if (!readOnly->refused().isEmpty())
+            QSKIP(qPrintable(readOnly->refused()));
+    } else {
+        QDirIterator it(data, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        madeReadOnly.append(data);
+        while (it.hasNext())
+            madeReadOnly.append(it.next());
+        for (const QString &folder : std::as_const(madeReadOnly))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const auto writable = qScopeGuard([&] {
+        for (const QString &folder : std::as_const(madeReadOnly))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+
+    m_server.clearRequests();
+    AppProcess app;
+    QVERIFY(app.startInHome(m_server.url(QStringLiteral("/check")), home.path()));
+    const QString question = waitForQuestionBox(app);
+    QVERIFY2(!question.isEmpty(), "the start did not ask");
+    QCOMPARE(app.windows(), QStringList{question});
+    DesktopTools::activateWindow(question);
+    DesktopTools::key(key);
+    if (!goesOn) {
+        QTRY_COMPARE_WITH_TIMEOUT(app.process().state(), QProcess::NotRunning, 15000);
+        QCOMPARE(app.process().exitCode(), 1);
+        QVERIFY(m_server.requestsFor("/check").isEmpty());
+        return;
+    }
+    QVERIFY(!app.waitForMainWindow().isEmpty());
+    // What the page stored before is there to read.
+    const QUrlQuery found = foundByCheckPage();
+    QCOMPARE(found.queryItemValue(QStringLiteral("cookie")), QStringLiteral("kept"));
+    QCOMPARE(found.queryItemValue(QStringLiteral("storage")), QStringLiteral("kept"));
+
+    // A second start finds the first.
+    AppProcess second;
+    QVERIFY(second.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 30000);
+    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(app.process().state(), QProcess::Running);
+
+    QCOMPARE(::kill(pid_t(app.pid()), SIGTERM), 0);
+    QVERIFY(app.process().waitForFinished(15000));
+    QCOMPARE(app.process().exitCode(), 0);
+    // The copy the engine worked on goes with the program.
+    const QString runtime = QDir(home.path()).filePath(QStringLiteral("runtime"));
+    QCOMPARE(QDir(runtime).entryList({QStringLiteral("QuornelDemo-storage-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+void TestProgramLifecycle::fullDiskIsTold_data()
+{
+    QTest::addColumn<bool>("fullAtStart");
+    QTest::newRow("full at start") << true;
+    QTest::newRow("fills up while the program runs") << false;
+}
+
+void TestProgramLifecycle::fullDiskIsTold()
+{
+    QFETCH(bool, fullAtStart);
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-full-XXXXXX"));
+    const QString share = QDir(home.path()).filePath(QStringLiteral(".local/share"));
+    QVERIFY(QDir().mkpath(share));
+    const Mount disk(share, 64 * 1024 * 1024);
+    if (!disk.refused().isEmpty())
+        QSKIP(qPrintable(disk.refused()));
+    // Less room than the store needs, but some.
+    const qint64 left = 1024 * 1024;
+    if (fullAtStart)
+        QVERIFY(fillUp(share, left));
+
+    m_server.clearRequests();
+    AppProcess app;
+    QVERIFY(app.startInHome(m_server.url(QStringLiteral("/ticking")), home.path()));
+    QString mainWindow;
+    if (fullAtStart) {
+        const QString question = waitForQuestionBox(app);
+        QVERIFY2(!question.isEmpty(), "the start did not ask");
+        DesktopTools::activateWindow(question);
+        DesktopTools::key(QStringLiteral("shift+Return"));
+        QVERIFY(!(mainWindow = app.waitForMainWindow()).isEmpty());
+        QVERIFY(waitForRequest("/ticked"));
+    } else {
+        QVERIFY(!(mainWindow = app.waitForMainWindow()).isEmpty());
+        QVERIFY(waitForRequest("/ticked"));
+        QCOMPARE(app.windows(), QStringList{mainWindow});
+        QVERIFY(fillUp(share, left));
+        // The page's next cookies find the disk full.
+        const QString notice = waitForQuestionBox(app, mainWindow);
+        QVERIFY2(!notice.isEmpty(), "a full disk was not told");
+        DesktopTools::activateWindow(notice);
+        DesktopTools::key(QStringLiteral("Return"));
+        QTRY_COMPARE_WITH_TIMEOUT(app.windows(), QStringList{mainWindow}, 10000);
+    }
+    QCOMPARE(app.process().state(), QProcess::Running);
+    app.kill();
 }
 
 void TestProgramLifecycle::pagesSayGoodbye_data()

@@ -61,6 +61,28 @@ void TForm_MessageBox::done(int result)
     setModalResult(result);
 }
 
+void TForm_MessageBox::setButtonTexts(const QString &okText, const QString &cancelText)
+{
+    ui->RzBitBtn_Ok->setText(okText);
+    ui->RzBitBtn_Cancel->setText(cancelText);
+    if (cancelText.isEmpty()) {
+        ui->RzBitBtn_Cancel->hide();
+        ui->RzBitBtn_Ok->move((width() - ui->RzBitBtn_Ok->width()) / 2, ui->RzBitBtn_Ok->y());
+    }
+}
+
+void TForm_MessageBox::fitMessage()
+{
+    QLabel *label = ui->Label_Tip;
+    const int extra = qMax(0, label->heightForWidth(label->width()) - label->height());
+    if (extra == 0)
+        return;
+    label->resize(label->width(), label->height() + extra);
+    for (QWidget *button : {static_cast<QWidget *>(ui->RzBitBtn_Ok), static_cast<QWidget *>(ui->RzBitBtn_Cancel)})
+        button->move(button->x(), button->y() + extra);
+    setFixedSize(width(), height() + extra);
+}
+
 void TForm_MessageBox::FormKeyDown(int &Key, Qt::KeyboardModifiers)
 {
     if (Key == Qt::Key_Escape)
@@ -100,7 +122,7 @@ void TForm_MessageBox::showEvent(QShowEvent *event)
     setAccessibleDescription(ui->Label_Tip->text());
     QDialog::showEvent(event);
     m_centring.shown();
-    ui->RzBitBtn_Cancel->setFocus(Qt::OtherFocusReason);
+    (ui->RzBitBtn_Cancel->isHidden() ? ui->RzBitBtn_Ok : ui->RzBitBtn_Cancel)->setFocus(Qt::OtherFocusReason);
 }
 
 bool TForm_MessageBox::event(QEvent *event)
@@ -133,9 +155,21 @@ bool ShowMessageBox(const QString &Msg)
         return answer == mrOk;
     }
 
+    return ShowMessageBox(Msg, QString(), QString());
+}
+
+bool ShowMessageBox(const QString &Msg, const QString &OkText, const QString &CancelText)
+{
+    // Another question is open: this one is answered as cancelled (see above).
+    if (Form_MessageBox)
+        return false;
     auto dialog = std::make_unique<TForm_MessageBox>();
     Form_MessageBox = dialog.get();
     dialog->Label_Tip()->setText(Msg);
+    if (!OkText.isEmpty()) {
+        dialog->setButtonTexts(OkText, CancelText);
+        dialog->fitMessage();
+    }
     const int result = dialog->exec();
     // Something may have destroyed the dialog while it was open; then it is not ours to delete.
     if (!Form_MessageBox)

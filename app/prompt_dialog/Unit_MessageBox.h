@@ -33,6 +33,11 @@ public:
 
     void done(int result) override;
 
+    // For the questions at start: buttons of their own texts (OK's may stand alone), and room
+    // for a message longer than the exit question (a folder's name).
+    void setButtonTexts(const QString &okText, const QString &cancelText);
+    void fitMessage();
+
 protected:
     void FormCreate();
     void FormKeyDown(int &Key, Qt::KeyboardModifiers Shift);
@@ -59,3 +64,6 @@ extern QPointer<TForm_MessageBox> Form_MessageBox;
 // that question's answer instead of stacking a second dialog; any other question meanwhile is
 // answered Cancel without being shown.
 bool ShowMessageBox(const QString &Msg);
+// The same box for the questions asked before the main window is there, with buttons of their own
+// texts (`OkText` answers true); with an empty `CancelText` it is a notice with the one button.
+bool ShowMessageBox(const QString &Msg, const QString &OkText, const QString &CancelText);

@@ -3,25 +3,101 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QDateTime>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEngineSettings>
 #include <QWidget>
 
+#include "BrowserLog.h"
 #include "Language.h"
 #include "ProcessState.h"
 #include "TDownloadManager.h"
 #include "TWebPage.h"
 
 TBrowserProfile *TBrowserProfile::s_program = nullptr;
+bool TBrowserProfile::s_storageTold = false;
+std::unique_ptr<QTemporaryDir> TBrowserProfile::s_storageCopy;
+
+namespace {
+
+// Copies the folder `from` into `to`, what can be read of it.
+void copyFolder(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString target = QDir(to).filePath(source.relativeFilePath(entry.filePath()));
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir())
+            QDir().mkpath(target);
+        else if (entry.isFile())
+            QFile::copy(entry.filePath(), target);
+    }
+}
+
+// The nearest folder of `path` that is there: the one whose file system it would be on.
+QString nearestExisting(QString path)
+{
+    while (!QFileInfo(path).isDir() && !QDir(path).isRoot() && !path.isEmpty())
+        path = QFileInfo(path).absolutePath();
+    return path;
+}
+
+} // namespace
+
+QString TBrowserProfile::storageFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(data).filePath(QStringLiteral("WebEngine"));
+}
+
+TBrowserProfile::Storage TBrowserProfile::storageOf(const QString &folder)
+{
+    const QStorageInfo disk(nearestExisting(folder));
+    const bool roomy = !disk.isValid() || disk.bytesAvailable() >= NeededBytes;
+    QDir().mkpath(folder);
+    // Root writes where the permissions say no, but not on a read-only file system: only a
+    // write tells.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-test-XXXXXX")));
+    const bool writes = probe.open() && probe.write(QByteArray(4096, '\0')) == 4096 && probe.flush();
+    if (!writes)
+        return disk.isValid() && !disk.isReadOnly() && !roomy ? Storage::Full : Storage::ReadOnly;
+    return roomy ? Storage::Writable : Storage::Full;
+}
+
+void TBrowserProfile::workOnACopy()
+{
+    // A folder of the user's own: the copy holds the session's cookies.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString base = runtime.isEmpty() ? QDir::tempPath() : runtime;
+    auto copy = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("QuornelDemo-storage-XXXXXX")));
+    if (!copy->isValid())
+        return;
+    copyFolder(storageFolder(), copy->path());
+    s_storageCopy = std::move(copy);
+}
+
+void TBrowserProfile::storageToldAtStart()
+{
+    s_storageTold = true;
+}
 
 TBrowserProfile::TBrowserProfile()
     : QWebEngineProfile(StorageName)
     , m_downloads(new TDownloadManager(this))
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    setPersistentStoragePath(QDir(data).filePath(QStringLiteral("WebEngine")));
+    setPersistentStoragePath(s_storageCopy ? s_storageCopy->path() : storageFolder());
     setCachePath(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                      .filePath(QStringLiteral("WebEngine")));
     setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
@@ -47,6 +123,27 @@ TBrowserProfile::TBrowserProfile()
     m_trim.setSingleShot(true);
     m_trim.setInterval(TrimAfterMs);
     connect(&m_trim, &QTimer::timeout, this, &ReturnFreedMemory);
+    watchStorage();
+}
+
+void TBrowserProfile::watchStorage()
+{
+    if (s_storageTold || s_storageCopy)
+        return;
+    connect(cookieStore(), &QWebEngineCookieStore::cookieAdded, this, [this] {
+        if (s_storageTold)
+            return;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (now - m_lastStorageLook < StorageLookMs)
+            return;
+        m_lastStorageLook = now;
+        const Storage state = storageOf(persistentStoragePath());
+        if (state == Storage::Writable)
+            return;
+        qCWarning(lcBrowser) << "the pages' store cannot write:" << persistentStoragePath();
+        s_storageTold = true;
+        Q_EMIT storageFailing(state, persistentStoragePath());
+    });
 }
 
 TBrowserProfile::~TBrowserProfile()
@@ -112,6 +209,7 @@ void TBrowserProfile::endProgram()
     // them had asked for is handed over, and refused) before the profile it uses goes.
     runUntil([] { return false; }, QDeadlineTimer(SettleMs));
     delete profile;
+    s_storageCopy.reset();
 }
 
 void TBrowserProfile::adoptWindow(QWidget *window)

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <memory>
+
+class QTemporaryDir;
 
 class TDownloadManager;
 class TWebPage;
@@ -23,6 +26,24 @@ public:
     // How long the pages still open at the end may take to say goodbye (unload handlers,
     // beacons) before the program ends anyway.
     static constexpr int GoodbyeMs = 1000;
+
+    // Whether a folder can keep what the pages store.
+    enum class Storage { Writable, ReadOnly, Full };
+    Q_ENUM(Storage)
+    // The room the engine's store needs beside what it holds: it writes its databases' journals
+    // and logs as it goes, and a cookie whose write fails is lost without a word.
+    static constexpr qint64 NeededBytes = 16 * 1024 * 1024;
+    static Storage storageOf(const QString &folder);
+    // The folder the pages' store lives in (cookies, local storage), where a run keeps it.
+    static QString storageFolder();
+
+    // Before the first program(): the store's folder cannot be written. The engine works on a
+    // private copy of what it holds for this run, so that the pages still find what they stored;
+    // what they store now goes with the copy at the end.
+    static void workOnACopy();
+    // Before the first program(): the user has been told already that the store cannot keep
+    // anything; storageFailing() is not signalled.
+    static void storageToldAtStart();
 
     static TBrowserProfile *program();
     // Ends the pages still open, waits (within GoodbyeMs) until they have unloaded, lets the
@@ -45,6 +66,11 @@ public:
 
     TDownloadManager *downloads() const { return m_downloads; }
 
+Q_SIGNALS:
+    // Once in a run: the store found it can no longer write what the pages store (the disk
+    // has filled up). Looked at as cookies come in, at most every few seconds.
+    void storageFailing(TBrowserProfile::Storage state, const QString &folder);
+
 private:
     TBrowserProfile();
     ~TBrowserProfile() override;
@@ -62,8 +88,16 @@ private:
     static constexpr int TrimAfterMs = 250;
     QTimer m_trim;
 
+    void watchStorage();
+
+    // How often a cookie that comes in looks at the room left, at most.
+    static constexpr int StorageLookMs = 3000;
+
     QList<QPointer<QWidget>> m_windows;
     QList<QPointer<TWebPage>> m_pages;
     TDownloadManager *m_downloads = nullptr;
+    qint64 m_lastStorageLook = 0;
     static TBrowserProfile *s_program;
+    static bool s_storageTold;
+    static std::unique_ptr<QTemporaryDir> s_storageCopy;
 };

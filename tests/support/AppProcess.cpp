@@ -57,6 +57,12 @@ bool AppProcess::launch(const QUrl &startUrl, int uid)
     env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/.local/share"));
     env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it) {
+        if (it.value())
+            env.insert(it.key(), *it.value());
+        else
+            env.remove(it.key());
+    }
     m_process.setProcessEnvironment(env);
 
     if (uid < 0) {

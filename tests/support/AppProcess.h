@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 // The real program (quornel_test_app) in a process of its own, watched and driven from outside the
 // way a user's desktop sees it: its X windows, its engine processes, its exit code.
@@ -22,6 +24,9 @@ public:
     // Starts the program as root on `startUrl` with the HOME another run made (its profile, as
     // a user's next start finds it); that run keeps it and removes it.
     bool startInHome(const QUrl &startUrl, const QString &home);
+
+    // Changes the program's environment from the next start on: set to `value`, or removed.
+    void changeEnvironment(const QString &name, const std::optional<QString> &value) { m_environment[name] = value; }
 
     qint64 pid() const { return m_process.processId(); }
     // The private HOME the program runs with (its runtime folder is inside it).
@@ -56,5 +61,6 @@ private:
 
     QProcess m_process;
     QString m_home;
+    QHash<QString, std::optional<QString>> m_environment;
     bool m_ownsHome = false;
 };

@@ -213,7 +213,9 @@ void resizeWindow(const QString &windowId, const QSize &size)
 
 QStringList processWindows(qint64 pid, const QString &namePattern)
 {
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+    // --all: xdotool otherwise lists the windows that match either the process or the name (a
+    // window manager's own visible windows under xfwm4 and marco).
+    return xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                     QString::number(pid), QStringLiteral("--name"), namePattern})
         .split(u'\n', Qt::SkipEmptyParts);
 }
