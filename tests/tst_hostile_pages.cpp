@@ -21,8 +21,11 @@
 #include "TDownloadManager.h"
 #include "TEmbeddedWB.h"
 #include "TForm_Downloads.h"
+#include "TBrowserFeatures.h"
 #include "TForm_Popup.h"
+#include "TForm_PrintPreview.h"
 #include "TForm_SignIn.h"
+#include "TPrintHandler.h"
 #include "TRzBitBtn.h"
 #include "TScriptDialog.h"
 #include "TestMain.h"
@@ -75,6 +78,8 @@ private Q_SLOTS:
     void nothingCoversTheQuestion();
     void popupsNeedTheUser();
     void crashEndsThePageDialog();
+    void rendererGoesWithAPrintRequest_data();
+    void rendererGoesWithAPrintRequest();
 
 private:
     std::unique_ptr<TForm_Main> open(const QByteArray &path);
@@ -144,6 +149,20 @@ void TestHostilePages::initTestCase()
                              "<script>var opened = 0; var timer = setInterval(function () {"
                              " window.open('/plain?' + opened); document.getElementById('blank').click();"
                              " if (++opened >= 100) clearInterval(timer); }, 5);</script>");
+    // Prints again from its own afterprint, which the engine answers at once: a loop in the renderer.
+    m_server.route("/reprint", "<!doctype html><title>reprint</title><p>设备清单<script>"
+                               "onafterprint = () => print(); print();</script>");
+    // The same with a print() of a frame's own, taken before anything of the program's could run there.
+    m_server.route("/reprint-frame", "<!doctype html><title>reprint-frame</title><p>设备清单<script>"
+                                     "const frame = document.createElement('iframe');"
+                                     "document.documentElement.appendChild(frame);"
+                                     "const again = frame.contentWindow.print;"
+                                     "onafterprint = () => again.call(window); again.call(window);</script>");
+    // Stuck in its script from the moment it is told; it says so to the server first.
+    m_server.route("/stuck", "<!doctype html><title>stuck</title><p>设备清单<script>"
+                             "window.start = () => setTimeout(() => {"
+                             " navigator.sendBeacon('/stuck-now'); for (;;) {} }, 0);</script>");
+    m_server.route("/stuck-now", "");
     m_server.route("/crash", "<!doctype html><title>crash</title><script>"
                              "window.start = function () { setTimeout(function () { alert('崩溃之前'); }, 0); };"
                              "</script>");
@@ -436,6 +455,69 @@ void TestHostilePages::crashEndsThePageDialog()
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
     QVERIFY(loads.constLast().constFirst().toBool());
     QCOMPARE(BrowserFixture::evaluate(page, QStringLiteral("document.title")).toString(), QStringLiteral("crash"));
+}
+
+void TestHostilePages::rendererGoesWithAPrintRequest_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("stuck");        // the page is stuck in its script when the user asks to print
+    QTest::addColumn<bool>("closePreview"); // the user closes the preview before the renderer goes
+    QTest::addColumn<int>("mostAsked");     // print requests the engine passes on while the page is up
+
+    QTest::newRow("print() from afterprint, preview closed") << QByteArray("/reprint") << false << true << 2;
+    QTest::newRow("print() from afterprint, preview open") << QByteArray("/reprint") << false << false << 2;
+    QTest::newRow("a frame's print() from afterprint") << QByteArray("/reprint-frame") << false << false << -1;
+    QTest::newRow("Ctrl+P on a stuck page") << QByteArray("/stuck") << true << false << 0;
+}
+
+// The page's renderer goes (killed, out of memory, or ended by the unresponsive-page question)
+// while the page is printing: that page is loaded again, the program goes on, and a page that
+// prints again from its afterprint does not flood the program.
+void TestHostilePages::rendererGoesWithAPrintRequest()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(bool, stuck);
+    QFETCH(bool, closePreview);
+    QFETCH(int, mostAsked);
+
+    auto form = open(page);
+    QVERIFY(form);
+    QWebEnginePage *webPage = form->WebBrowser()->page();
+    TPrintHandler *printing = form->WebBrowser()->behaviour()->printHandler();
+    QSignalSpy asked(webPage, &QWebEnginePage::printRequested);
+    QSignalSpy ended(webPage, &QWebEnginePage::renderProcessTerminated);
+    QSignalSpy loads(webPage, &QWebEnginePage::loadFinished);
+    if (stuck) {
+        webPage->runJavaScript(QStringLiteral("start()"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server.requestsFor("/stuck-now").isEmpty(), 15000);
+        DesktopTools::key(QStringLiteral("ctrl+p"));
+    }
+    auto previewUp = [printing] { return printing->preview() && printing->preview()->isVisible(); };
+    QTRY_VERIFY_WITH_TIMEOUT(previewUp(), 15000);
+    // A page that answers shows its pages; the loop of its own print() calls has not run on.
+    if (!stuck && mostAsked >= 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(printing->preview()->pagesShown() > 0, 15000);
+        QCOMPARE(BrowserFixture::evaluate(webPage, QStringLiteral("6 * 7")).toInt(), 42);
+        QVERIFY2(asked.size() <= mostAsked, qPrintable(QString::number(asked.size())));
+    }
+    if (closePreview) {
+        DesktopTools::key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!previewUp(), 15000);
+    }
+
+    loads.clear();
+    QCOMPARE(::kill(pid_t(webPage->renderProcessPid()), SIGKILL), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    // Loaded again once, in a new renderer; the program is alive to see it.
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
+    QVERIFY(loads.constLast().constFirst().toBool());
+    QCOMPARE(BrowserFixture::evaluate(webPage, QStringLiteral("document.title")).toString(),
+             QString::fromLatin1(page.mid(1)));
+    QVERIFY(!printing->isMakingPdf());
+    if (previewUp()) {
+        DesktopTools::key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!previewUp(), 15000);
+    }
 }
 
 QUORNEL_TEST_MAIN(TestHostilePages)
