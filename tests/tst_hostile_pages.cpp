@@ -111,15 +111,20 @@ void TestHostilePages::initTestCase()
     m_server.route("/files/absolute", attachment(m_foreignFolder.toUtf8() + "/evil.sh"));
     m_server.route("/files/windows", attachment("..\\\\..\\\\Start Menu\\\\x.bat"));
     m_server.route("/files/hidden", attachment(".bashrc"));
+    // Names of folders, not of files: the engine resolves them to the download folder or the one above.
+    m_server.route("/files/dot-dot", attachment(".."));
+    m_server.route("/files/dot", attachment("."));
     LoopbackServer::Response plain;
     plain.contentType = "application/octet-stream";
     plain.body = m_payload;
     m_server.route("/files/plain", plain);
     for (const QByteArray &name : {QByteArray("traversal"), QByteArray("absolute"), QByteArray("windows"),
-                                   QByteArray("hidden")})
+                                   QByteArray("hidden"), QByteArray("dot-dot"), QByteArray("dot")})
         m_server.route("/get/" + name, "<!doctype html><a " + cover + " href='/files/" + name + "'>download</a>");
     m_server.route("/get/attribute", "<!doctype html><a " + cover
                                          + " download='../../x.sh' href='/files/plain'>download</a>");
+    m_server.route("/get/attribute-dot-dot", "<!doctype html><a " + cover
+                                                 + " download='..' href='/files/plain'>download</a>");
 
     // Questions that come back as soon as they are answered.
     for (const QByteArray &kind : {QByteArray("alert"), QByteArray("confirm"), QByteArray("prompt")})
@@ -194,6 +199,10 @@ void TestHostilePages::downloadStaysInTheDownloadFolder_data()
     QTest::newRow("windows path") << QByteArray("/get/windows") << "Return" << "x.bat" << home + "/Start Menu";
     QTest::newRow("hidden file") << QByteArray("/get/hidden") << "Return" << "bashrc" << QString();
     QTest::newRow("download attribute") << QByteArray("/get/attribute") << "Return" << "x.sh" << home + "/../x.sh";
+    // Offered under the address's last part, not as "home (1)" or "Downloads".
+    QTest::newRow("named ..") << QByteArray("/get/dot-dot") << "Return" << "dot-dot" << QString();
+    QTest::newRow("named .") << QByteArray("/get/dot") << "Return" << "dot" << QString();
+    QTest::newRow("download attribute ..") << QByteArray("/get/attribute-dot-dot") << "Return" << "plain" << QString();
 }
 
 void TestHostilePages::downloadStaysInTheDownloadFolder()

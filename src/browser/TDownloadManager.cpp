@@ -165,7 +165,8 @@ std::optional<QString> TDownloadManager::refusalReason(const QWebEngineDownloadR
 std::optional<QString> TDownloadManager::askWhereToSave(QWebEngineDownloadRequest *download, QWebEngineView *view)
 {
     const QString folder = startFolder();
-    const QString suggested = QDir(folder).filePath(SafeFileName(download->downloadFileName()));
+    const QString suggested = QDir(folder).filePath(
+        SafeDownloadName(download->suggestedFileName(), download->downloadFileName(), download->url()));
     // On the heap: the window it belongs to may close and take it along while it is open.
     QPointer<QFileDialog> dialog =
         new QFileDialog(view ? view->window() : QApplication::activeWindow(), QStringLiteral("另存为"), folder);
