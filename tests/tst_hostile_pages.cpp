@@ -78,6 +78,8 @@ private Q_SLOTS:
     void nothingCoversTheQuestion();
     void popupsNeedTheUser();
     void crashEndsThePageDialog();
+    void cancelledSaveQuestionStaysAway_data();
+    void cancelledSaveQuestionStaysAway();
     void rendererGoesWithAPrintRequest_data();
     void rendererGoesWithAPrintRequest();
 
@@ -130,6 +132,10 @@ void TestHostilePages::initTestCase()
     for (const QByteArray &kind : {QByteArray("alert"), QByteArray("confirm"), QByteArray("prompt")})
         m_server.route("/loop/" + kind, "<!doctype html><title>loop</title><script>window.start = function () {"
                                         " setTimeout(function () { for (;;) " + kind + "('又来了'); }, 0); };</script>");
+    // A download every 0.7 s, whatever the user says.
+    m_server.route("/again", "<!doctype html><title>again</title><body style='margin:0'>"
+                             "<div style='position:fixed;inset:0'>again</div><script>"
+                             "setInterval(() => { location.href = '/files/plain'; }, 700);</script></body>");
     m_server.route("/save", "<!doctype html><title>save</title><script>window.start = function () {"
                             " location.href = '/files/plain'; };</script>");
     LoopbackServer::Response auth;
@@ -464,6 +470,47 @@ void TestHostilePages::crashEndsThePageDialog()
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
     QVERIFY(loads.constLast().constFirst().toBool());
     QCOMPARE(BrowserFixture::evaluate(page, QStringLiteral("document.title")).toString(), QStringLiteral("crash"));
+}
+
+void TestHostilePages::cancelledSaveQuestionStaysAway_data()
+{
+    QTest::addColumn<QString>("rearm"); // what the user does in the page to be asked again
+
+    QTest::newRow("a click") << "click";
+    QTest::newRow("a key") << "space";
+}
+
+// A page that starts a download again and again gets its save question once; after 取消 its
+// downloads are refused until the user clicks or types in the page again.
+void TestHostilePages::cancelledSaveQuestionStaysAway()
+{
+    QFETCH(QString, rearm);
+
+    auto form = open("/again");
+    QVERIFY(form);
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QFileDialog>(), QList<WindowDriver::Action>(10, [](QWidget *) {
+                      DesktopTools::key(QStringLiteral("Escape"));
+                  }));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QFileDialog::staticMetaObject).isEmpty(), 15000);
+
+    // Three more downloads from the page's timer: refused without a question.
+    auto tries = [this] { return m_server.requestsFor("/files/plain").size(); };
+    const qsizetype cancelledAt = tries();
+    QTRY_VERIFY_WITH_TIMEOUT(tries() >= cancelledAt + 3, 15000);
+    QCOMPARE(driver.shown(), 1);
+    QVERIFY(visibleWindows(QFileDialog::staticMetaObject).isEmpty());
+
+    // The user is back in the page: its next download asks again.
+    DesktopTools::wmActivate(form.get());
+    if (rearm == QLatin1String("click"))
+        DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    else
+        DesktopTools::key(rearm);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QFileDialog::staticMetaObject).isEmpty(), 15000);
+    QVERIFY(!QFileInfo::exists(m_downloads));
 }
 
 void TestHostilePages::rendererGoesWithAPrintRequest_data()
