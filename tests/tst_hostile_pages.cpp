@@ -21,8 +21,11 @@
 #include "TDownloadManager.h"
 #include "TEmbeddedWB.h"
 #include "TForm_Downloads.h"
+#include "TBrowserFeatures.h"
 #include "TForm_Popup.h"
+#include "TForm_PrintPreview.h"
 #include "TForm_SignIn.h"
+#include "TPrintHandler.h"
 #include "TRzBitBtn.h"
 #include "TScriptDialog.h"
 #include "TestMain.h"
@@ -75,6 +78,10 @@ private Q_SLOTS:
     void nothingCoversTheQuestion();
     void popupsNeedTheUser();
     void crashEndsThePageDialog();
+    void cancelledSaveQuestionStaysAway_data();
+    void cancelledSaveQuestionStaysAway();
+    void rendererGoesWithAPrintRequest_data();
+    void rendererGoesWithAPrintRequest();
 
 private:
     std::unique_ptr<TForm_Main> open(const QByteArray &path);
@@ -106,20 +113,29 @@ void TestHostilePages::initTestCase()
     m_server.route("/files/absolute", attachment(m_foreignFolder.toUtf8() + "/evil.sh"));
     m_server.route("/files/windows", attachment("..\\\\..\\\\Start Menu\\\\x.bat"));
     m_server.route("/files/hidden", attachment(".bashrc"));
+    // Names of folders, not of files: the engine resolves them to the download folder or the one above.
+    m_server.route("/files/dot-dot", attachment(".."));
+    m_server.route("/files/dot", attachment("."));
     LoopbackServer::Response plain;
     plain.contentType = "application/octet-stream";
     plain.body = m_payload;
     m_server.route("/files/plain", plain);
     for (const QByteArray &name : {QByteArray("traversal"), QByteArray("absolute"), QByteArray("windows"),
-                                   QByteArray("hidden")})
+                                   QByteArray("hidden"), QByteArray("dot-dot"), QByteArray("dot")})
         m_server.route("/get/" + name, "<!doctype html><a " + cover + " href='/files/" + name + "'>download</a>");
     m_server.route("/get/attribute", "<!doctype html><a " + cover
                                          + " download='../../x.sh' href='/files/plain'>download</a>");
+    m_server.route("/get/attribute-dot-dot", "<!doctype html><a " + cover
+                                                 + " download='..' href='/files/plain'>download</a>");
 
     // Questions that come back as soon as they are answered.
     for (const QByteArray &kind : {QByteArray("alert"), QByteArray("confirm"), QByteArray("prompt")})
         m_server.route("/loop/" + kind, "<!doctype html><title>loop</title><script>window.start = function () {"
                                         " setTimeout(function () { for (;;) " + kind + "('又来了'); }, 0); };</script>");
+    // A download every 0.7 s, whatever the user says.
+    m_server.route("/again", "<!doctype html><title>again</title><body style='margin:0'>"
+                             "<div style='position:fixed;inset:0'>again</div><script>"
+                             "setInterval(() => { location.href = '/files/plain'; }, 700);</script></body>");
     m_server.route("/save", "<!doctype html><title>save</title><script>window.start = function () {"
                             " location.href = '/files/plain'; };</script>");
     LoopbackServer::Response auth;
@@ -144,6 +160,20 @@ void TestHostilePages::initTestCase()
                              "<script>var opened = 0; var timer = setInterval(function () {"
                              " window.open('/plain?' + opened); document.getElementById('blank').click();"
                              " if (++opened >= 100) clearInterval(timer); }, 5);</script>");
+    // Prints again from its own afterprint, which the engine answers at once: a loop in the renderer.
+    m_server.route("/reprint", "<!doctype html><title>reprint</title><p>设备清单<script>"
+                               "onafterprint = () => print(); print();</script>");
+    // The same with a print() of a frame's own, taken before anything of the program's could run there.
+    m_server.route("/reprint-frame", "<!doctype html><title>reprint-frame</title><p>设备清单<script>"
+                                     "const frame = document.createElement('iframe');"
+                                     "document.documentElement.appendChild(frame);"
+                                     "const again = frame.contentWindow.print;"
+                                     "onafterprint = () => again.call(window); again.call(window);</script>");
+    // Stuck in its script from the moment it is told; it says so to the server first.
+    m_server.route("/stuck", "<!doctype html><title>stuck</title><p>设备清单<script>"
+                             "window.start = () => setTimeout(() => {"
+                             " navigator.sendBeacon('/stuck-now'); for (;;) {} }, 0);</script>");
+    m_server.route("/stuck-now", "");
     m_server.route("/crash", "<!doctype html><title>crash</title><script>"
                              "window.start = function () { setTimeout(function () { alert('崩溃之前'); }, 0); };"
                              "</script>");
@@ -175,6 +205,10 @@ void TestHostilePages::downloadStaysInTheDownloadFolder_data()
     QTest::newRow("windows path") << QByteArray("/get/windows") << "Return" << "x.bat" << home + "/Start Menu";
     QTest::newRow("hidden file") << QByteArray("/get/hidden") << "Return" << "bashrc" << QString();
     QTest::newRow("download attribute") << QByteArray("/get/attribute") << "Return" << "x.sh" << home + "/../x.sh";
+    // Offered under the address's last part, not as "home (1)" or "Downloads".
+    QTest::newRow("named ..") << QByteArray("/get/dot-dot") << "Return" << "dot-dot" << QString();
+    QTest::newRow("named .") << QByteArray("/get/dot") << "Return" << "dot" << QString();
+    QTest::newRow("download attribute ..") << QByteArray("/get/attribute-dot-dot") << "Return" << "plain" << QString();
 }
 
 void TestHostilePages::downloadStaysInTheDownloadFolder()
@@ -436,6 +470,110 @@ void TestHostilePages::crashEndsThePageDialog()
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
     QVERIFY(loads.constLast().constFirst().toBool());
     QCOMPARE(BrowserFixture::evaluate(page, QStringLiteral("document.title")).toString(), QStringLiteral("crash"));
+}
+
+void TestHostilePages::cancelledSaveQuestionStaysAway_data()
+{
+    QTest::addColumn<QString>("rearm"); // what the user does in the page to be asked again
+
+    QTest::newRow("a click") << "click";
+    QTest::newRow("a key") << "space";
+}
+
+// A page that starts a download again and again gets its save question once; after 取消 its
+// downloads are refused until the user clicks or types in the page again.
+void TestHostilePages::cancelledSaveQuestionStaysAway()
+{
+    QFETCH(QString, rearm);
+
+    auto form = open("/again");
+    QVERIFY(form);
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QFileDialog>(), QList<WindowDriver::Action>(10, [](QWidget *) {
+                      DesktopTools::key(QStringLiteral("Escape"));
+                  }));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QFileDialog::staticMetaObject).isEmpty(), 15000);
+
+    // Three more downloads from the page's timer: refused without a question.
+    auto tries = [this] { return m_server.requestsFor("/files/plain").size(); };
+    const qsizetype cancelledAt = tries();
+    QTRY_VERIFY_WITH_TIMEOUT(tries() >= cancelledAt + 3, 15000);
+    QCOMPARE(driver.shown(), 1);
+    QVERIFY(visibleWindows(QFileDialog::staticMetaObject).isEmpty());
+
+    // The user is back in the page: its next download asks again.
+    DesktopTools::wmActivate(form.get());
+    if (rearm == QLatin1String("click"))
+        DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    else
+        DesktopTools::key(rearm);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QFileDialog::staticMetaObject).isEmpty(), 15000);
+    QVERIFY(!QFileInfo::exists(m_downloads));
+}
+
+void TestHostilePages::rendererGoesWithAPrintRequest_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("stuck");        // the page is stuck in its script when the user asks to print
+    QTest::addColumn<bool>("closePreview"); // the user closes the preview before the renderer goes
+    QTest::addColumn<int>("mostAsked");     // print requests the engine passes on while the page is up
+
+    QTest::newRow("print() from afterprint, preview closed") << QByteArray("/reprint") << false << true << 2;
+    QTest::newRow("print() from afterprint, preview open") << QByteArray("/reprint") << false << false << 2;
+    QTest::newRow("a frame's print() from afterprint") << QByteArray("/reprint-frame") << false << false << -1;
+    QTest::newRow("Ctrl+P on a stuck page") << QByteArray("/stuck") << true << false << 0;
+}
+
+// The page's renderer goes (killed, out of memory, or ended by the unresponsive-page question)
+// while the page is printing: that page is loaded again, the program goes on, and a page that
+// prints again from its afterprint does not flood the program.
+void TestHostilePages::rendererGoesWithAPrintRequest()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(bool, stuck);
+    QFETCH(bool, closePreview);
+    QFETCH(int, mostAsked);
+
+    auto form = open(page);
+    QVERIFY(form);
+    QWebEnginePage *webPage = form->WebBrowser()->page();
+    TPrintHandler *printing = form->WebBrowser()->behaviour()->printHandler();
+    QSignalSpy asked(webPage, &QWebEnginePage::printRequested);
+    QSignalSpy ended(webPage, &QWebEnginePage::renderProcessTerminated);
+    QSignalSpy loads(webPage, &QWebEnginePage::loadFinished);
+    if (stuck) {
+        webPage->runJavaScript(QStringLiteral("start()"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server.requestsFor("/stuck-now").isEmpty(), 15000);
+        DesktopTools::key(QStringLiteral("ctrl+p"));
+    }
+    auto previewUp = [printing] { return printing->preview() && printing->preview()->isVisible(); };
+    QTRY_VERIFY_WITH_TIMEOUT(previewUp(), 15000);
+    // A page that answers shows its pages; the loop of its own print() calls has not run on.
+    if (!stuck && mostAsked >= 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(printing->preview()->pagesShown() > 0, 15000);
+        QCOMPARE(BrowserFixture::evaluate(webPage, QStringLiteral("6 * 7")).toInt(), 42);
+        QVERIFY2(asked.size() <= mostAsked, qPrintable(QString::number(asked.size())));
+    }
+    if (closePreview) {
+        DesktopTools::key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!previewUp(), 15000);
+    }
+
+    loads.clear();
+    QCOMPARE(::kill(pid_t(webPage->renderProcessPid()), SIGKILL), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    // Loaded again once, in a new renderer; the program is alive to see it.
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
+    QVERIFY(loads.constLast().constFirst().toBool());
+    QCOMPARE(BrowserFixture::evaluate(webPage, QStringLiteral("document.title")).toString(),
+             QString::fromLatin1(page.mid(1)));
+    QVERIFY(!printing->isMakingPdf());
+    if (previewUp()) {
+        DesktopTools::key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!previewUp(), 15000);
+    }
 }
 
 QUORNEL_TEST_MAIN(TestHostilePages)

@@ -13,6 +13,7 @@
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
+#include "StartEnvironment.h"
 #include "TEmbeddedWB.h"
 #include "TScriptDialog.h"
 #include "TestMain.h"
@@ -66,9 +67,11 @@ private Q_SLOTS:
     void cleanupTestCase();
     void addresses_data();
     void addresses();
+    void programGetsTheStartEnvironment();
 
 private:
     QStringList started() const;
+    QProcessEnvironment startedWith() const;
 
     LoopbackServer m_server;
     QTemporaryDir m_bin;
@@ -84,7 +87,10 @@ void TestOutsideAddresses::initTestCase()
     m_record = m_bin.filePath(QStringLiteral("started.txt"));
     QFile standIn(m_bin.filePath(QStringLiteral("xdg-open")));
     QVERIFY(standIn.open(QIODevice::WriteOnly));
-    standIn.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + m_record.toUtf8() + "'\n");
+    // Its environment first, whole, then the line that says it started.
+    const QByteArray record = m_record.toUtf8();
+    standIn.write("#!/bin/sh\nenv -0 > '" + record + ".env.new' && mv '" + record + ".env.new' '" + record
+                  + ".env'\nprintf '%s\\n' \"$*\" >> '" + record + "'\n");
     standIn.close();
     standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", m_bin.path().toUtf8() + ':' + qgetenv("PATH"));
@@ -121,6 +127,20 @@ QStringList TestOutsideAddresses::started() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QProcessEnvironment TestOutsideAddresses::startedWith() const
+{
+    QFile file(m_record + QStringLiteral(".env"));
+    QProcessEnvironment environment;
+    if (!file.open(QIODevice::ReadOnly))
+        return environment;
+    for (const QByteArray &entry : file.readAll().split('\0')) {
+        const int equals = entry.indexOf('=');
+        if (equals > 0)
+            environment.insert(QString::fromLocal8Bit(entry.left(equals)), QString::fromLocal8Bit(entry.mid(equals + 1)));
+    }
+    return environment;
 }
 
 void TestOutsideAddresses::addresses_data()
@@ -255,6 +275,50 @@ void TestOutsideAddresses::addresses()
     // A window opened only for the address does not stay behind, empty.
     QTRY_VERIFY(!visiblePopup());
     QCOMPARE(page->url(), m_server.url(QString::fromLatin1(path)));
+}
+
+// The desktop's program gets the environment the program was started with, not the settings the
+// program made for its own engine (its flags, its sandbox switch as root, a session bus address of
+// its own making).
+void TestOutsideAddresses::programGetsTheStartEnvironment()
+{
+    const QStringList engineSettings = {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                                        QStringLiteral("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"),
+                                        QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"),
+                                        QStringLiteral("QT_XCB_GL_INTEGRATION"),
+                                        QStringLiteral("DBUS_SESSION_BUS_ADDRESS")};
+    const QProcessEnvironment atStart = StartEnvironment();
+    const QProcessEnvironment now = QProcessEnvironment::systemEnvironment();
+    // The program did set some of them for its engine: otherwise this would prove nothing.
+    bool changed = false;
+    for (const QString &name : engineSettings)
+        changed = changed || atStart.contains(name) != now.contains(name) || atStart.value(name) != now.value(name);
+    QVERIFY(changed);
+
+    const QByteArray address = "mailto:admin@example.invalid";
+    m_server.route("/environment", "<!doctype html><title>page</title><a "
+                                   "style='position:fixed;inset:0;width:100%;height:100%;font-size:40px' href='"
+                                   + address + "'>go</a>");
+    QFile::remove(m_record);
+    QFile::remove(m_record + QStringLiteral(".env"));
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/environment")));
+    QVERIFY(form);
+    m_driver.answer(WindowDriver::ofType<TScriptDialog>(), {[](QWidget *w) {
+                        auto *dialog = static_cast<TScriptDialog *>(w);
+                        for (QAbstractButton *b : dialog->ButtonBox()->buttons())
+                            if (dialog->ButtonBox()->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                                DesktopTools::click(BrowserFixture::centreOf(b));
+                    }});
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QTRY_COMPARE_WITH_TIMEOUT(started(), QStringList{QString::fromLatin1(address)}, 15000);
+
+    const QProcessEnvironment child = startedWith();
+    for (const QString &name : engineSettings) {
+        QCOMPARE(child.contains(name), atStart.contains(name));
+        QCOMPARE(child.value(name), atStart.value(name));
+    }
+    for (const QString &name : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_DATA_HOME")})
+        QCOMPARE(child.value(name), atStart.value(name));
 }
 
 QUORNEL_TEST_MAIN(TestOutsideAddresses)

@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QUrl>
 
 #include "SafeFileName.h"
 
@@ -12,6 +13,8 @@ private Q_SLOTS:
     void names();
     void longNamesKeepTheirExtension_data();
     void longNamesKeepTheirExtension();
+    void downloadNames_data();
+    void downloadNames();
 };
 
 void TestSafeFileName::names_data()
@@ -31,6 +34,10 @@ void TestSafeFileName::names_data()
     QTest::newRow("hidden") << ".profile" << "profile";
     QTest::newRow("dots only") << "..." << SafeFileNameFallback;
     QTest::newRow("dot dot") << ".." << SafeFileNameFallback;
+    QTest::newRow("dot") << "." << SafeFileNameFallback;
+    QTest::newRow("dot dot after a folder") << "reports/.." << SafeFileNameFallback;
+    QTest::newRow("dot after a folder") << "reports\\." << SafeFileNameFallback;
+    QTest::newRow("dot dot and a separator") << "../" << SafeFileNameFallback;
     QTest::newRow("trailing dots and spaces") << "setup.exe. . " << "setup.exe";
     QTest::newRow("leading spaces") << "   note.txt" << "note.txt";
     QTest::newRow("control characters") << QStringLiteral("a\u0001b\tc\nd\u007f\u0085.txt") << "abcd.txt";
@@ -97,6 +104,46 @@ void TestSafeFileName::longNamesKeepTheirExtension()
     // Valid UTF-8 all through: nothing cut in half.
     QCOMPARE(QString::fromUtf8(bytes), saved);
     QVERIFY(!saved.back().isHighSurrogate());
+}
+
+void TestSafeFileName::downloadNames_data()
+{
+    QTest::addColumn<QString>("offered");  // the page's or server's own name
+    QTest::addColumn<QString>("resolved"); // the engine's, resolved in the download folder
+    QTest::addColumn<QUrl>("address");
+    QTest::addColumn<QString>("saved");
+
+    const QUrl report(QStringLiteral("http://127.0.0.1/files/report.xlsx"));
+    QTest::newRow("plain") << "list.csv" << "list.csv" << report << "list.csv";
+    QTest::newRow("numbered by the engine") << "list.csv" << "list (1).csv" << report << "list (1).csv";
+    QTest::newRow("traversal") << "../.config/autostart/x.desktop" << "x.desktop" << report << "x.desktop";
+    QTest::newRow("hidden, made safe") << ".bashrc" << ".bashrc" << report << "bashrc";
+    // The engine resolves these to the folder above the download folder ("home") or to itself.
+    QTest::newRow("dot dot") << ".." << "home (1)" << report << "report.xlsx";
+    QTest::newRow("dot") << "." << "Downloads" << report << "report.xlsx";
+    QTest::newRow("dot dot after a folder") << "a/.." << "Downloads" << report << "report.xlsx";
+    QTest::newRow("dot dot, address with a query")
+        << ".." << "home" << QUrl(QStringLiteral("https://127.0.0.1/export/%E8%AE%BE%E5%A4%87.csv?id=7"))
+        << QStringLiteral("设备.csv");
+    QTest::newRow("dot dot, address of a folder")
+        << ".." << "home" << QUrl(QStringLiteral("http://127.0.0.1/export/")) << SafeFileNameFallback;
+    QTest::newRow("dot dot, address's part dots too")
+        << ".." << "home" << QUrl(QStringLiteral("http://127.0.0.1/export/%2E%2E")) << SafeFileNameFallback;
+    QTest::newRow("dot dot, address's part a path")
+        << ".." << "home" << QUrl(QStringLiteral("http://127.0.0.1/a/..%2F..%2F.bashrc")) << "bashrc";
+    QTest::newRow("dot, data address")
+        << "." << "Downloads" << QUrl(QStringLiteral("data:text/plain,report.txt")) << SafeFileNameFallback;
+    QTest::newRow("dot, blob address")
+        << "." << "Downloads" << QUrl(QStringLiteral("blob:http://127.0.0.1/8d1f-report")) << SafeFileNameFallback;
+}
+
+void TestSafeFileName::downloadNames()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, resolved);
+    QFETCH(QUrl, address);
+    QFETCH(QString, saved);
+    QCOMPARE(SafeDownloadName(offered, resolved, address), saved);
 }
 
 QTEST_GUILESS_MAIN(TestSafeFileName)

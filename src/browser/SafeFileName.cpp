@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
 
 namespace {
 
@@ -54,9 +55,8 @@ QString cutToBytes(const QString &text, int maxBytes)
     return result;
 }
 
-} // namespace
-
-QString SafeFileName(const QString &offered)
+// `offered` made safe; empty when nothing of it is left.
+QString safeOrNothing(const QString &offered)
 {
     // Only what follows the last separator of either kind: no folder is ever taken from the page.
     QString name = offered.split(QRegularExpression(QStringLiteral("[/\\\\]"))).constLast();
@@ -71,8 +71,26 @@ QString SafeFileName(const QString &offered)
     if (isReservedOnWindows(name))
         name.prepend(QLatin1Char('_'));
 
-    name = trimmed(FitFileName(name, SafeFileNameMaxBytes));
+    return trimmed(FitFileName(name, SafeFileNameMaxBytes));
+}
+
+} // namespace
+
+QString SafeFileName(const QString &offered)
+{
+    const QString name = safeOrNothing(offered);
     return name.isEmpty() ? SafeFileNameFallback : name;
+}
+
+QString SafeDownloadName(const QString &offered, const QString &resolved, const QUrl &address)
+{
+    if (!safeOrNothing(offered).isEmpty())
+        return SafeFileName(resolved.isEmpty() ? offered : resolved);
+    // Only a web address has a path whose last part names a file; a data: or blob: one does not.
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return SafeFileName(address.fileName(QUrl::FullyDecoded));
+    return SafeFileNameFallback;
 }
 
 QString FitFileName(const QString &name, int maxBytes)

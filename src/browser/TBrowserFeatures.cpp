@@ -9,6 +9,7 @@
 #include "TFullScreen.h"
 #include "TPageHangWatch.h"
 #include "TPrintHandler.h"
+#include "TUserInputWatch.h"
 
 TBrowserFeatures::TBrowserFeatures(QWebEngineView *view)
     : QObject(view)
@@ -18,6 +19,7 @@ TBrowserFeatures::TBrowserFeatures(QWebEngineView *view)
     setObjectName(QStringLiteral("BrowserBehaviour"));
     new TBrowserKeys(view);
     new TFullScreen(view);
+    new TUserInputWatch(view);
     connect(new TPageHangWatch(view), &TPageHangWatch::reloadRequested, m_crashGuard, &TCrashGuard::reloadStuckPage);
     // The engine waits for the answer inside this call, so the question is asked right here.
     connect(view->page(), &QWebEnginePage::authenticationRequired, view,

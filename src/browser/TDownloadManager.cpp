@@ -18,6 +18,7 @@
 #include "TDownloadRow.h"
 #include "TForm_Downloads.h"
 #include "TPageHold.h"
+#include "TUserInputWatch.h"
 #include "TWebPage.h"
 #include "BrowserLog.h"
 
@@ -109,6 +110,17 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
         download->cancel();
         return;
     }
+    // Its page, and so its view, may go while the question is open.
+    const QPointer<TUserInputWatch> input = TUserInputWatch::of(download->page());
+    if (const auto cancelled = m_cancelled.find(input.data());
+        cancelled != m_cancelled.end() && cancelled->inputs == input->inputs()) {
+        if (!std::exchange(cancelled->logged, true))
+            qCDebug(lcBrowser).noquote() << "download of" << download->url().toString()
+                                         << "refused: the user cancelled this page's last save question and has not"
+                                            " used the page since (further ones refused without a word)";
+        download->cancel();
+        return;
+    }
 
     const QPointer<QWebEngineView> view = QWebEngineView::forPage(download->page());
     QPointer<QWebEngineDownloadRequest> guard(download);
@@ -119,6 +131,12 @@ void TDownloadManager::downloadRequested(QWebEngineDownloadRequest *download)
         qCDebug(lcBrowser).noquote() << "download of" << download->url().toString() << "cancelled by the user";
         m_targets.insert(download->id(), Target());
         download->cancel();
+        // The page asks again only in answer to the user. The watch goes with its view.
+        if (const TUserInputWatch *asker = input.data()) {
+            if (!m_cancelled.contains(asker))
+                connect(asker, &QObject::destroyed, this, [this, asker] { m_cancelled.remove(asker); });
+            m_cancelled.insert(asker, Cancelled{asker->inputs(), false});
+        }
         return;
     }
     Target target;
@@ -165,7 +183,8 @@ std::optional<QString> TDownloadManager::refusalReason(const QWebEngineDownloadR
 std::optional<QString> TDownloadManager::askWhereToSave(QWebEngineDownloadRequest *download, QWebEngineView *view)
 {
     const QString folder = startFolder();
-    const QString suggested = QDir(folder).filePath(SafeFileName(download->downloadFileName()));
+    const QString suggested = QDir(folder).filePath(
+        SafeDownloadName(download->suggestedFileName(), download->downloadFileName(), download->url()));
     // On the heap: the window it belongs to may close and take it along while it is open.
     QPointer<QFileDialog> dialog =
         new QFileDialog(view ? view->window() : QApplication::activeWindow(), QStringLiteral("另存为"), folder);

@@ -11,6 +11,7 @@ class QWebEngineProfile;
 class QWebEngineView;
 class TDownloadRow;
 class TForm_Downloads;
+class TUserInputWatch;
 
 // What the engine hands over as a download: the user picks where it goes in a save dialog,
 // the progress window shows it, and the file is only ever saved, never opened or run.
@@ -19,6 +20,8 @@ class TForm_Downloads;
 // is written under a partial name beside its target and takes its name only once complete, so
 // a failed or cancelled download never leaves half a file under that name, nor destroys the
 // file it was to replace.
+// Once the user has cancelled a page's save question, what that page downloads again is refused
+// until the user clicks or types in it again: a page cannot bring the question back by itself.
 class TDownloadManager final : public QObject
 {
     Q_OBJECT
@@ -60,4 +63,12 @@ private:
     QList<QPointer<QWebEngineDownloadRequest>> m_running;
     QString m_lastFolder;
     bool m_asking = false;
+    // The views whose page's save question the user cancelled, with the count of the user's
+    // presses in them then; refused downloads are logged once each time.
+    struct Cancelled
+    {
+        quint64 inputs = 0;
+        bool logged = false;
+    };
+    QHash<const TUserInputWatch *, Cancelled> m_cancelled;
 };

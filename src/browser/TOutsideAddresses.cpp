@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWebEngineView>
 
 #include "PageDialog.h"
+#include "StartEnvironment.h"
 #include "TPageHold.h"
 #include "TScriptDialog.h"
 #include "TWebPage.h"
@@ -29,6 +31,12 @@ const QStringList ShownSchemes = {QStringLiteral("http"), QStringLiteral("https"
 
 // A page's address can be as long as it likes; the question shows enough of it to know it by.
 constexpr int ShownAddressChars = 300;
+
+// In a Flatpak or Snap sandbox the desktop's portal opens addresses, outside the sandbox.
+bool inSandbox()
+{
+    return QFileInfo::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP");
+}
 
 // "Name" of a desktop entry, in Chinese where it has one, from its [Desktop Entry] group.
 QString desktopEntryName(const QString &path)
@@ -140,19 +148,32 @@ void TOutsideAddresses::ask(const QUrl &url, const QPointer<QWidget> &over)
 
 void TOutsideAddresses::handOn(const QUrl &url)
 {
-    // The desktop's own way of opening it (a portal in a sandbox, xdg-open elsewhere), once.
-    const QString scheme = url.scheme();
-    QDesktopServices::unsetUrlHandler(scheme);
-    const bool opened = QDesktopServices::openUrl(url);
-    QDesktopServices::setUrlHandler(scheme, this, "openRequested");
+    const QString address = url.toString(QUrl::FullyEncoded);
+    bool opened = false;
+    if (inSandbox()) {
+        // The portal starts the program outside, in the desktop's own environment.
+        const QString scheme = url.scheme();
+        QDesktopServices::unsetUrlHandler(scheme);
+        opened = QDesktopServices::openUrl(url);
+        QDesktopServices::setUrlHandler(scheme, this, "openRequested");
+    } else if (const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open")); !opener.isEmpty()) {
+        // xdg-open, as Qt would start it, once: the address is its one argument, no shell. It gets
+        // the environment the program was started with, none of what it set for its own engine.
+        QProcess process;
+        process.setProgram(opener);
+        process.setArguments({address});
+        process.setProcessEnvironment(StartEnvironment());
+        process.setStandardInputFile(QProcess::nullDevice());
+        opened = process.startDetached();
+    }
     if (!opened)
-        qCDebug(lcBrowser).noquote() << "address" << url.toString(QUrl::FullyEncoded)
-                                     << "could not be opened: the desktop has no program for it";
+        qCDebug(lcBrowser).noquote() << "address" << address << "could not be opened: the desktop has no program for it";
 }
 
 QString TOutsideAddresses::desktopProgram(const QString &scheme)
 {
     QProcess query;
+    query.setProcessEnvironment(StartEnvironment());
     query.start(QStringLiteral("xdg-mime"),
                 {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
     // A desktop that does not answer at once names no program.

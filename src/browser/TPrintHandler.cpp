@@ -5,7 +5,12 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QPrinter>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+
+#include <utility>
 
 #include "BrowserLog.h"
 #include "PageDialog.h"
@@ -19,6 +24,46 @@ namespace {
 // Longer than the engine takes for a long page; a wait that ends unanswered lets the window go.
 constexpr int EngineWaitMs = 10000;
 
+// How soon a renderer that was inside a print() of the page's own is asked again.
+constexpr int PageBusyRetryMs = 200;
+
+const QString PrintGuardScriptName = QStringLiteral("quornel-print-guard");
+
+// The page's print() reaches the engine as the document's first call, or after a new click or key
+// of the user's, never again from the page's own afterprint, beforeprint or timer. The engine
+// answers every print() at once, and a page that prints again from its afterprint would
+// otherwise loop inside its renderer thousands of times a second.
+const char PrintGuardSource[] = R"js((function () {
+    const enginePrint = window.print;
+    if (typeof enginePrint !== 'function')
+        return;
+    let inputs = 0;
+    let printedAt = -1;
+    for (const type of ['keydown', 'mousedown', 'touchstart'])
+        window.addEventListener(type, function (event) { if (event.isTrusted) ++inputs; }, true);
+    Object.defineProperty(window, 'print', {
+        configurable: true, enumerable: true, writable: true,
+        value: function print() {
+            if (printedAt === inputs)
+                return;
+            printedAt = inputs;
+            Reflect.apply(enginePrint, window, []);
+        },
+    });
+})();)js";
+
+QWebEngineScript printGuardScript()
+{
+    QWebEngineScript script;
+    script.setName(PrintGuardScriptName);
+    script.setSourceCode(QString::fromLatin1(PrintGuardSource));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    // The page's own world: that is where its print() is.
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
 } // namespace
 
 TPrintHandler::TPrintHandler(QWebEngineView *view)
@@ -26,6 +71,12 @@ TPrintHandler::TPrintHandler(QWebEngineView *view)
     , m_view(view)
 {
     connect(view->page(), &QWebEnginePage::printRequested, this, &TPrintHandler::pageAskedToPrint);
+    connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, &TPrintHandler::rendererEnded);
+    // The profile's, not the page's: the engine gives those to every renderer as it starts, while
+    // a page's own may reach a renderer it shares with other pages after its first document.
+    QWebEngineScriptCollection &scripts = *view->page()->profile()->scripts();
+    if (scripts.find(PrintGuardScriptName).isEmpty())
+        scripts.insert(printGuardScript());
     connect(TBrowserKeys::addKeyAction(view, {QKeySequence(QKeySequence::Print)}), &QAction::triggered, this,
             &TPrintHandler::showPreview);
     // The engine puts the page in a child widget created later; the user's clicks and keys reach that.
@@ -50,6 +101,7 @@ bool TPrintHandler::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
         m_pageMayNotAsk = false;
+        m_refusalLogged = false;
         break;
     default:
         break;
@@ -60,7 +112,7 @@ bool TPrintHandler::eventFilter(QObject *watched, QEvent *event)
 void TPrintHandler::waitForEngine(QWidget *window)
 {
     // A window destroyed is a plain QWidget by the time it hides: no events may run for it then.
-    if (!m_making || window->metaObject() == &QWidget::staticMetaObject)
+    if (!m_engineHolds || window->metaObject() == &QWidget::staticMetaObject)
         return;
     // The engine stops the whole program when it loses a page it is laying out for printing. The
     // window has gone from the screen; its page stays until the engine is done, a moment at most.
@@ -72,11 +124,16 @@ void TPrintHandler::waitForEngine(QWidget *window)
 
 void TPrintHandler::pageAskedToPrint()
 {
+    ++m_pageAsked;
     if (m_pageMayNotAsk) {
-        qCDebug(lcBrowser) << "print() refused: the user closed the preview and has not used the page since"
-                           << m_view->url().toDisplayString();
+        if (!std::exchange(m_refusalLogged, true))
+            qCDebug(lcBrowser) << "print() refused: the user closed the preview and has not used the page since"
+                               << m_view->url().toDisplayString() << "(further calls refused without a word)";
         return;
     }
+    // The preview the page asked for is up already: the page does not bring it forward.
+    if (m_preview)
+        return;
     showPreview();
 }
 
@@ -106,6 +163,13 @@ void TPrintHandler::previewClosed()
 {
     m_pageMayNotAsk = true;
     m_layoutWaiting = false;
+    // Not sent yet (the renderer has not answered): then it is not sent at all.
+    if (m_making && !m_engineHolds) {
+        m_making = false;
+        m_ready = PdfReady();
+        ++m_pdfRun;
+        Q_EMIT pdfMade();
+    }
 }
 
 void TPrintHandler::layOut()
@@ -132,21 +196,63 @@ void TPrintHandler::layOut()
 void TPrintHandler::makePdf(const QPageLayout &layout, const QPageRanges &ranges, const PdfReady &ready)
 {
     m_making = true;
+    m_ready = ready;
+    sendWhenAnswering(++m_pdfRun, layout, ranges);
+}
+
+void TPrintHandler::sendWhenAnswering(quint64 run, const QPageLayout &layout, const QPageRanges &ranges)
+{
+    // A renderer stuck in the page's script would hold the request for as long as it is stuck, and
+    // one inside a print() of the page's own drops it unanswered: either way the engine would
+    // still hold it when that renderer goes. This answers only once the renderer is free.
+    const quint64 askedBefore = m_pageAsked;
     QPointer<TPrintHandler> self(this);
-    // The engine calls back with nothing when the page goes first; by then this may be gone too.
-    m_view->page()->printToPdf(
-        [self, ready](const QByteArray &pdf) {
-            if (!self)
+    m_view->page()->runJavaScript(
+        QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+        [self, run, askedBefore, layout, ranges](const QVariant &) {
+            if (!self || run != self->m_pdfRun || !self->m_making)
                 return;
-            self->m_making = false;
-            Q_EMIT self->pdfMade();
-            ready(pdf);
-            if (self && self->m_layoutWaiting) {
-                self->m_layoutWaiting = false;
-                self->layOut();
+            if (self->m_pageAsked != askedBefore) {
+                QTimer::singleShot(PageBusyRetryMs, self, [self, run, layout, ranges] {
+                    if (self && run == self->m_pdfRun && self->m_making)
+                        self->sendWhenAnswering(run, layout, ranges);
+                });
+                return;
             }
-        },
-        layout, ranges);
+            self->m_engineHolds = true;
+            // The engine calls back with nothing when the page goes first; by then this may be gone too.
+            self->m_view->page()->printToPdf(
+                [self, run](const QByteArray &pdf) {
+                    if (self)
+                        self->pdfArrived(run, pdf);
+                },
+                layout, ranges);
+        });
+}
+
+void TPrintHandler::pdfArrived(quint64 run, const QByteArray &pdf)
+{
+    // A request answered here already (its renderer went) may still be answered by the engine.
+    if (run != m_pdfRun || !m_making)
+        return;
+    m_making = false;
+    m_engineHolds = false;
+    const PdfReady ready = std::exchange(m_ready, PdfReady());
+    QPointer<TPrintHandler> self(this);
+    Q_EMIT pdfMade();
+    if (ready)
+        ready(pdf);
+    if (self && m_layoutWaiting) {
+        m_layoutWaiting = false;
+        layOut();
+    }
+}
+
+void TPrintHandler::rendererEnded()
+{
+    // The engine drops the request with the renderer and never answers it.
+    if (m_making)
+        pdfArrived(m_pdfRun, QByteArray());
 }
 
 void TPrintHandler::print()

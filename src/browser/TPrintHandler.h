@@ -17,6 +17,15 @@ class QWebEngineView;
 //
 // A page cannot trap its user with print(): once the user has closed a preview, the page's
 // print() is ignored until the user clicks or types in the page again. Ctrl+P always works.
+// Inside the page the same rule holds (a script at document creation): a print() goes to the
+// engine only as the document's first or after a new click or key of the user's, so a page
+// that prints again from its own afterprint or a timer costs nothing.
+//
+// The engine (Qt 6.4) holds each print request until the page's renderer takes it up, and ends the
+// whole program when that renderer goes first (killed, out of memory, or reloaded from the
+// unresponsive-page question). A request is therefore sent only to a renderer that has just
+// answered and is not inside a print() of the page's own; one whose renderer goes is answered
+// here as failed.
 class TPrintHandler final : public QObject
 {
     Q_OBJECT
@@ -32,7 +41,7 @@ public:
     TForm_PrintPreview *preview() const { return m_preview; }
 
     // The engine is laying the page out as a PDF; the page must not go before it is done.
-    bool isMakingPdf() const { return m_making; }
+    bool isMakingPdf() const { return m_engineHolds; }
 
 Q_SIGNALS:
     void pdfMade();
@@ -46,6 +55,9 @@ private:
     void pageAskedToPrint();
     void layOut();
     void makePdf(const QPageLayout &layout, const QPageRanges &ranges, const PdfReady &ready);
+    void sendWhenAnswering(quint64 run, const QPageLayout &layout, const QPageRanges &ranges);
+    void pdfArrived(quint64 run, const QByteArray &pdf);
+    void rendererEnded();
     void print();
     void previewClosed();
     void waitForEngine(QWidget *window);
@@ -54,8 +66,16 @@ private:
     QPointer<TForm_PrintPreview> m_preview;
     // The user closed a preview and has not clicked or typed in the page since.
     bool m_pageMayNotAsk = false;
+    // Said once for each such time: a page may keep asking thousands of times a second.
+    bool m_refusalLogged = false;
+    // The page's print() calls so far, the refused ones included.
+    quint64 m_pageAsked = 0;
     // One engine PDF at a time; a layout asked for meanwhile is made when it is done.
     bool m_making = false;
+    // The engine has the request (the renderer answered just before it was sent).
+    bool m_engineHolds = false;
+    quint64 m_pdfRun = 0;
+    PdfReady m_ready;
     bool m_layoutWaiting = false;
     // Which lay-out the preview waits for: older ones that come in late are dropped.
     quint64 m_layoutRun = 0;

@@ -6,6 +6,7 @@
 #include "AppInfo.h"
 #include "DialogWatch.h"
 #include "EngineSetup.h"
+#include "StartEnvironment.h"
 #include "TBrowserProfile.h"
 #include "TestPlaces.h"
 
@@ -15,6 +16,8 @@ template <typename TestObject>
 int RunQuornelTest(int argc, char *argv[])
 {
     TestPlaces places;
+    // The test's places are what the program is started with; the engine's settings come after.
+    RecordStartEnvironment();
     PrepareBrowserEngine();
     QApplication app(argc, argv);
     InitialiseApplication();
