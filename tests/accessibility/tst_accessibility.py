@@ -64,6 +64,14 @@ def start_bus(env):
     return int(values["DBUS_SESSION_BUS_PID"])
 
 
+def accessibility_bus_up(env):
+    """Whether the session's accessibility bus launcher has taken its name (org.a11y.Bus)."""
+    out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                          "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                         env=env, capture_output=True, text=True).stdout
+    return "boolean true" in out
+
+
 def main():
     app_path = os.environ["QUORNEL_TEST_APP"]
     home = tempfile.mkdtemp(prefix="quornel-a11y-")
@@ -81,7 +89,7 @@ def main():
     url = "http://127.0.0.1:%d/DemoQuornel" % server.server_address[1]
     app = None
     try:
-        time.sleep(0.3)
+        check(wait_for(lambda: accessibility_bus_up(env), 30), "the accessibility bus is up")
         import pyatspi  # connects to the accessibility bus of the session above
         app_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         app = subprocess.Popen([app_path, url], env=app_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)

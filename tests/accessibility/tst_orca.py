@@ -17,7 +17,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tst_accessibility as tree  # noqa: E402  (the tree helpers and the bus start)
@@ -35,6 +34,18 @@ const poll = setInterval(async () => {
 }, 200);
 </script></body></html>""" % ALERT_TEXT).encode()
 SKIP = 77
+
+# /usr/bin/orca's own main(), less the refusal to run beside another Orca of the user (they have
+# buses of their own) and the process name "orca" (by which another Orca's --replace finds it).
+ORCA_LAUNCH = """
+import importlib.machinery, importlib.util, sys
+loader = importlib.machinery.SourceFileLoader("orca_command", "/usr/bin/orca")
+command = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+loader.exec_module(command)
+command.otherOrcas = lambda: []
+command.setProcessName = lambda name: None
+sys.exit(command.main())
+"""
 
 SPEECHD_CONF = """AudioOutputMethod "alsa"
 AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
@@ -101,6 +112,18 @@ def stop_speech_dispatcher(runtime):
         pass
 
 
+def stop(process, timeout=10):
+    """Ends a process this run started, by its PID: asked first, then killed."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def main():
     # Without a speech module Orca waits for speech for ever; without these it is not tested.
     needed = ("/usr/bin/orca", "/usr/bin/speech-dispatcher", "/usr/lib/speech-dispatcher-modules/sd_espeak-ng")
@@ -128,11 +151,12 @@ def main():
     speech = Speech(log)
     orca = app = None
     try:
-        time.sleep(0.3)
+        if not tree.check(tree.wait_for(lambda: tree.accessibility_bus_up(env), 30), "the accessibility bus is up"):
+            return 1
         import pyatspi  # connects to the accessibility bus of the session above
         prefs = os.path.join(home, "orca-prefs")
         os.mkdir(prefs)
-        orca = subprocess.Popen(["/usr/bin/orca", "--replace", "-u", prefs, "--debug-file=" + log], env=env,
+        orca = subprocess.Popen(["/usr/bin/python3", "-c", ORCA_LAUNCH, "-u", prefs, "--debug-file=" + log], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         if not tree.check(speech.wait_for(0, "", 30) is not None, "Orca starts and speaks"):
             return 1
@@ -147,10 +171,10 @@ def main():
             with open(os.path.join(home, "program.log"), errors="replace") as output:
                 print("\nThe program's output:\n" + output.read()[-4000:])
     finally:
-        for process in (app, orca):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait()
+        if app and app.poll() is None:
+            app.kill()
+            app.wait()
+        stop(orca)
         stop_speech_dispatcher(runtime)
         server.shutdown()
         launcher.terminate()
