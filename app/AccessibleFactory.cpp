@@ -3,10 +3,13 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
+#include "TAccessibleUpdates.h"
 #include "TApplicationAccessible.h"
 #include "TDialogAccessible.h"
+#include "TPasswordEditAccessible.h"
 #include "TScriptDialog.h"
 #include "TSkinCaption.h"
 #include "TStatusBar.h"
@@ -19,6 +22,8 @@ QAccessibleInterface *quornelInterface(const QString &className, QObject *object
 {
     if (object == qApp && className == QLatin1String(object->metaObject()->className()))
         return new TApplicationAccessible;
+    if (className == QLatin1String("QLineEdit") && TPasswordEditAccessible::isPasswordEdit(object))
+        return new TPasswordEditAccessible(static_cast<QLineEdit *>(object));
     if (className == QLatin1String("TStatusBar"))
         return new TStatusBarAccessible(static_cast<TStatusBar *>(object));
     // The caption band is the window's title bar, named by the caption text and holding its
@@ -48,4 +53,5 @@ void InstallAccessibleFactory()
         return;
     installed = true;
     QAccessible::installFactory(quornelInterface);
+    TAccessibleUpdates::install();
 }

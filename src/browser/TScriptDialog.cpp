@@ -80,9 +80,10 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
 
 void TScriptDialog::setMessage(const QString &text)
 {
+    // A screen reader reads the message, a label of the alert, as the dialog appears; the prompt's
+    // field is named by it, as QInputDialog's is.
     m_message->setText(text);
-    // What a screen reader reads of the dialog as it appears.
-    setAccessibleDescription(text);
+    m_prompt->setAccessibleName(text);
 }
 QString TScriptDialog::message() const { return m_message->text(); }
 

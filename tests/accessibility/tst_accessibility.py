@@ -301,8 +301,8 @@ def run(pyatspi, app):
             # As Qt's own question box is: a screen reader reads an alert's message as it appears.
             check(role(prompt) == "alert" and "modal" in states(pyatspi, prompt),
                   "the exit question is a modal alert (%s, %s)" % (role(prompt), sorted(states(pyatspi, prompt))))
-            check(prompt.description == "确认退出系统？",
-                  "its description is the question (%r)" % prompt.description)
+            # Its labels are its message, read once: a description besides was read a second time.
+            check(prompt.description == "", "it has no description besides (%r)" % prompt.description)
             labels = [name(n) for n in find_all(prompt, lambda n: role(n) == "label")]
             check("提示：" in labels and "确认退出系统？" in labels, "it reads 提示： and 确认退出系统？ (%s)" % labels)
         button = find(prompt, lambda n: role(n) == "push button" and name(n) == answer)

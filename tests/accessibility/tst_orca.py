@@ -22,17 +22,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tst_accessibility as tree  # noqa: E402  (the tree helpers and the bus start)
 
 TITLE = tree.TITLE
-EXIT_PROMPT = "确认退出系统？"
-ALERT_TEXT = "保存成功"
-# The page shows its alert once the test lets it (/go answers 1).
-PAGE = ("""<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>登记</title></head>
-<body><h1>设备登记</h1><script>
-const poll = setInterval(async () => {
-  if ((await (await fetch('/go')).text()) !== '1') return;
-  clearInterval(poll);
-  alert('%s');
+PASSWORD = "secret"
+# The page runs each script the test hands it (/action), once; the sign-in page answers 401 with
+# the same page, so that the test goes on from there after 取消.
+PAGE = """<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>登记</title></head>
+<body><h1>设备登记</h1><label>设备编号 <input id="number"></label><script>
+let done = "0";
+setInterval(async () => {
+  const [id, ...script] = (await (await fetch('/action')).text()).split('\\n');
+  if (id === done) return;
+  done = id;
+  eval(script.join('\\n'));
 }, 200);
-</script></body></html>""" % ALERT_TEXT).encode()
+</script></body></html>""".encode()
 SKIP = 77
 
 # /usr/bin/orca's own main(), less the refusal to run beside another Orca of the user (they have
@@ -55,11 +57,19 @@ DefaultLanguage "zh"
 
 
 class Page(http.server.BaseHTTPRequestHandler):
-    go = False
+    action = (0, "")
 
     def do_GET(self):
-        body = (b"1" if Page.go else b"0") if self.path == "/go" else PAGE
-        self.send_response(200)
+        status = 200
+        if self.path == "/action":
+            body = ("%d\n%s" % Page.action).encode()
+        else:
+            body = PAGE
+            if self.path == "/signin":
+                status = 401
+        self.send_response(status)
+        if status == 401:
+            self.send_header("WWW-Authenticate", 'Basic realm="demo"')
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
@@ -76,9 +86,10 @@ class Speech:
         self.path = path
 
     def lines(self):
+        """The utterances, each without the voice that Orca logs after it."""
         try:
             with open(self.path, encoding="utf-8", errors="replace") as log:
-                return re.findall(r"SPEECH OUTPUT: (.*)", log.read())
+                return re.findall(r"SPEECH OUTPUT: '(.*?)'(?:\{.*\}| .*)?$", log.read(), re.M)
         except FileNotFoundError:
             return []
 
@@ -192,9 +203,80 @@ def window_saying(pyatspi, accessible, main, text):
     """The program's top-level window, other than the main one, that shows `text`."""
     for w in tree.top_windows(accessible):
         if w != main and "showing" in tree.states(pyatspi, w):
-            if tree.find(w, lambda n: tree.name(n) == text or n.description == text):
+            if tree.find(w, lambda n: text in (tree.name(n), n.description)):
                 return w
     return None
+
+
+def keys(*names):
+    """Key presses to the window that has the keyboard, as a user types them."""
+    for name in names:
+        if name.startswith("type:"):
+            subprocess.run(["xdotool", "type", "--delay", "150", name[5:]], check=True)
+        else:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+
+
+class Scene:
+    """One window or notice: what raises it, what Orca must say as it appears (each once), the
+    steps then taken (keys, and what Orca must say to them), what it must never say, and the keys
+    that close it."""
+
+    def __init__(self, name, script, shows, said, steps=(), never=(), close=("Escape",), counts=None):
+        self.name, self.script, self.shows, self.said = name, script, shows, said
+        self.counts = dict({text: 1 for text in said}, **(counts or {}))
+        self.steps, self.never, self.close = steps, never, close
+
+
+SCENES = [
+    Scene("alert", "alert('保存成功')", "保存成功", ["保存成功", "确定 push button"], close=("Return",)),
+    Scene("confirm", "confirm('确认删除该设备？')", "确认删除该设备？", ["确认删除该设备？", "确定 push button"]),
+    # The message, then the field it names.
+    Scene("prompt", "prompt('请输入设备编号', '')", "请输入设备编号", ["请输入设备编号", "请输入设备编号 text"],
+          counts={"请输入设备编号": 2}),
+    # What is typed into 密码： is never spoken, only that a character came.
+    Scene("sign-in", "location.href = '/signin'", "127.0.0.1 要求登录：demo",
+          ["登录 dialog", "127.0.0.1 要求登录：demo", "用户名： text"],
+          steps=[(("Tab",), ["密码： password text"]), (("type:" + PASSWORD,), ["●"] * len(PASSWORD))],
+          never=list(PASSWORD) + [PASSWORD]),
+]
+
+
+def utterance(line):
+    return line.strip().rstrip(".").strip()
+
+
+def spoken_count(lines, text):
+    """How many of Orca's utterances say `text`."""
+    return sum(1 for line in lines if text in line)
+
+
+def play(pyatspi, accessible, main, speech, scene):
+    check = tree.check
+    mark = speech.mark()
+    Page.action = (Page.action[0] + 1, scene.script)
+    window = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, scene.shows), 20)
+    if not check(window is not None, "%s: the window saying %s is showing" % (scene.name, scene.shows)):
+        return False
+    for text in scene.said:
+        check(speech.wait_for(mark, text) is not None, "%s: Orca says %r" % (scene.name, text))
+    for step_keys, step_said in scene.steps:
+        step = speech.mark()
+        keys(*step_keys)
+        for count, text in enumerate(step_said, 1):
+            check(tree.wait_for(lambda: spoken_count(speech.since(step), text) >= count, 15) is not None,
+                  "%s: after %s, Orca says %r (%d)" % (scene.name, step_keys, text, count))
+    keys(*scene.close)
+    gone = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, scene.shows) is None, 20)
+    check(gone is not None, "%s: %s closes it" % (scene.name, scene.close))
+    said = speech.since(mark)
+    for text, count in scene.counts.items():
+        check(spoken_count(said, text) == count,
+              "%s: %r is said %d time(s) (%d)" % (scene.name, text, count, spoken_count(said, text)))
+    for text in scene.never:
+        check(not any(utterance(line) == text for line in said), "%s: Orca never says %r" % (scene.name, text))
+    print("  %s: Orca said %s" % (scene.name, said), flush=True)
+    return gone is not None
 
 
 def run(pyatspi, app, speech):
@@ -211,40 +293,27 @@ def run(pyatspi, app, speech):
     if not check(heading is not None, "the page is in the tree"):
         return
 
-    # The page's alert: its text is read as it appears.
-    mark = speech.mark()
-    Page.go = True
-    alert = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, ALERT_TEXT), 15)
-    if check(alert is not None, "the page's alert " + ALERT_TEXT + " is showing"):
-        check(speech.wait_for(mark, ALERT_TEXT) is not None,
-              "Orca speaks the alert's text %s (said: %s)" % (ALERT_TEXT, speech.since(mark)))
-        ok = tree.find(alert, lambda n: tree.role(n) == "push button" and tree.name(n) == "确定")
-        if check(ok is not None, "the alert has its button 确定"):
-            tree.press(ok)
-            check(tree.wait_for(lambda: window_saying(pyatspi, accessible, main, ALERT_TEXT) is None, 10) is not None,
-                  "确定 closes the alert")
+    for scene in SCENES:
+        if not play(pyatspi, accessible, main, speech, scene):
+            return
 
-    # The exit question, asked through the caption's close button.
-    caption = tree.find(main, lambda n: tree.role(n) in ("panel", "title bar", "text") and tree.name(n) == TITLE
-                        and tree.find_all(n, lambda b: tree.role(b) == "push button"))
-    close = caption and tree.find(caption, lambda n: tree.role(n) == "push button" and tree.name(n) == "关闭")
-    if not check(bool(close), "the caption has its button 关闭"):
-        return
+    # The exit question, by Alt+F4 on the main window: its question once, and OK ends the program.
+    exit_question = Scene("exit question", None, "确认退出系统？", ["确认退出系统？", "取消 push button"])
     mark = speech.mark()
-    tree.press(close)
-    prompt = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, EXIT_PROMPT), 15)
-    if not check(prompt is not None, "关闭 shows the exit question"):
+    keys("alt+F4")
+    prompt = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, exit_question.shows), 15)
+    if not check(prompt is not None, "Alt+F4 shows the exit question"):
         return
-    check(speech.wait_for(mark, EXIT_PROMPT) is not None,
-          "Orca speaks the exit question %s (said: %s)" % (EXIT_PROMPT, speech.since(mark)))
-    ok = tree.find(prompt, lambda n: tree.role(n) == "push button" and tree.name(n) == "确定")
-    if check(ok is not None, "the exit question has its button 确定"):
-        tree.press(ok)
-        try:
-            code = app.wait(15)
-        except subprocess.TimeoutExpired:
-            code = None
-        check(code == 0, "确定 ends the program with exit code 0 (%s)" % code)
+    for text in exit_question.said:
+        check(speech.wait_for(mark, text) is not None, "exit question: Orca says %r" % text)
+    check(spoken_count(speech.since(mark), "确认退出系统？") == 1,
+          "exit question: its question is said once (%s)" % speech.since(mark))
+    keys("shift+Tab", "Return")
+    try:
+        code = app.wait(15)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, "确定 ends the program with exit code 0 (%s)" % code)
 
 
 if __name__ == "__main__":
