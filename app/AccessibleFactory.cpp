@@ -30,6 +30,12 @@ QAccessibleInterface *quornelInterface(const QString &className, QObject *object
     // buttons: a panel, since the desktop's accessibility bus lists Qt's title bar role as text.
     if (className == QLatin1String("TSkinCaption"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Pane);
+    // The strip over a page loaded again after its renderer died is read out as it appears; the
+    // notice in place of a page whose renderer kept dying is read as the focus goes to its button.
+    if (className == QLatin1String("TPageReloadedNotice"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
+    if (className == QLatin1String("TPageStoppedNotice"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Pane);
     // A page's window is a frame, as the main window is.
     if (className == QLatin1String("TForm_Popup"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);

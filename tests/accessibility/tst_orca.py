@@ -191,6 +191,8 @@ def main():
         launcher.terminate()
         launcher.wait()
         os.kill(bus_pid, signal.SIGTERM)
+        if os.environ.get("QUORNEL_ORCA_LOG") and os.path.exists(log):
+            shutil.copy(log, os.environ["QUORNEL_ORCA_LOG"])  # Orca's whole debug log, for a closer look
         shutil.rmtree(home, ignore_errors=True)
     if tree.failures:
         print("%d check(s) failed" % len(tree.failures))
@@ -279,6 +281,77 @@ def play(pyatspi, accessible, main, speech, scene):
     return gone is not None
 
 
+def renderers(pid):
+    """The page renderers among the processes the program started (the engine's zygote's children)."""
+    parents, commands = {}, {}
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                commands[int(entry)] = f.read()
+        except (OSError, ValueError, IndexError):
+            continue
+
+    def descends(p):
+        while p in parents and p > 1:
+            p = parents[p]
+            if p == pid:
+                return True
+        return False
+    return [p for p, command in commands.items() if b"--type=renderer" in command and descends(p)]
+
+
+def crash_renderer(app):
+    """Kills the page's renderer, a process the program started for this run."""
+    pids = tree.wait_for(lambda: renderers(app.pid), 20) or []
+    for pid in pids:
+        os.kill(pid, signal.SIGKILL)
+    return bool(pids)
+
+
+def shows_text(pyatspi, node, text):
+    """Whether `text` is in a node reached through showing nodes only, as a screen reader reads."""
+    if "showing" not in tree.states(pyatspi, node):
+        return False
+    if text in (tree.name(node), tree.text_of(node) or ""):
+        return True
+    return any(child is not None and shows_text(pyatspi, child, text) for child in tree.children(node))
+
+
+def play_crashes(pyatspi, app, main, speech):
+    """The page's renderer dies, and again: what is said of the notices, and Return on the second."""
+    check = tree.check
+    reloaded = "此页面已停止运行，已重新加载。"
+    mark = speech.mark()
+    if not check(crash_renderer(app), "crash: the page's renderer is killed"):
+        return
+    check(speech.wait_for(mark, reloaded, 30) is not None,
+          "crash: Orca announces %s (%s)" % (reloaded, speech.since(mark)))
+    check(tree.wait_for(lambda: shows_text(pyatspi, main, reloaded), 10) is not None,
+          "crash: the tree holds the notice")
+    close = tree.find(main, lambda n: tree.role(n) == "push button" and tree.name(n).startswith("关闭")
+                      and tree.name(n) != "关闭" and "showing" in tree.states(pyatspi, n))
+    check(close is not None and tree.name(close) == "关闭此提示",
+          "crash: the notice's button says what it closes (%r)" % (close and tree.name(close)))
+
+    mark = speech.mark()
+    if not check(crash_renderer(app), "crash: the new renderer is killed too"):
+        return
+    check(speech.wait_for(mark, "页面已停止运行", 30) is not None,
+          "crash: Orca announces 页面已停止运行 (%s)" % speech.since(mark))
+    check(speech.wait_for(mark, "重新加载 push button") is not None
+          and speech.wait_for(mark, "显示此页面的进程多次意外退出。") is not None, "crash: Orca is on 重新加载, and says why")
+    check(spoken_count(speech.since(mark), "页面已停止运行") == 1, "crash: 页面已停止运行 is said once")
+    check(tree.wait_for(lambda: shows_text(pyatspi, main, "显示此页面的进程多次意外退出。")
+                        and not shows_text(pyatspi, main, "设备登记"), 10) is not None,
+          "crash: the tree shows the notice, not the dead page")
+    keys("Return")
+    check(tree.wait_for(lambda: shows_text(pyatspi, main, "设备登记"), 30) is not None,
+          "crash: Return loads the page again")
+    print("  crash: Orca said %s" % speech.since(mark), flush=True)
+
+
 def run(pyatspi, app, speech):
     check = tree.check
     accessible = tree.wait_for(lambda: tree.application(pyatspi, app.pid), 30)
@@ -293,6 +366,7 @@ def run(pyatspi, app, speech):
     if not check(heading is not None, "the page is in the tree"):
         return
 
+    play_crashes(pyatspi, app, main, speech)
     for scene in SCENES:
         if not play(pyatspi, accessible, main, speech, scene):
             return
