@@ -9,6 +9,7 @@
 #include "TAccessibleUpdates.h"
 #include "TApplicationAccessible.h"
 #include "TDialogAccessible.h"
+#include "TDownloadRow.h"
 #include "TPasswordEditAccessible.h"
 #include "TScriptDialog.h"
 #include "TSkinCaption.h"
@@ -36,6 +37,12 @@ QAccessibleInterface *quornelInterface(const QString &className, QObject *object
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
     if (className == QLatin1String("TPageStoppedNotice"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Pane);
+    // A download's state line is read out when the download ends (TDownloadRow shows it anew).
+    if (className == QLatin1String("QLabel")) {
+        auto *row = qobject_cast<TDownloadRow *>(object->parent());
+        if (row && row->Label_State() == object)
+            return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
+    }
     // A page's window is a frame, as the main window is.
     if (className == QLatin1String("TForm_Popup"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);

@@ -60,6 +60,8 @@ class Page(http.server.BaseHTTPRequestHandler):
     action = (0, "")
 
     def do_GET(self):
+        if self.path in ("/report.txt", "/broken.bin"):
+            return self.download()
         status = 200
         if self.path == "/action":
             body = ("%d\n%s" % Page.action).encode()
@@ -74,6 +76,19 @@ class Page(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def download(self):
+        """A file to save: whole, or one the server ends after its first kilobyte, however often asked."""
+        whole = self.path == "/report.txt"
+        body = "设备清单\n".encode() if whole else b"x" * 200000
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", 'attachment; filename="%s"' % self.path[1:])
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body if whole else body[:1024])
+        self.wfile.flush()
+        self.close_connection = True
 
     def log_message(self, *args):
         pass
@@ -192,7 +207,9 @@ def main():
         launcher.wait()
         os.kill(bus_pid, signal.SIGTERM)
         if os.environ.get("QUORNEL_ORCA_LOG") and os.path.exists(log):
-            shutil.copy(log, os.environ["QUORNEL_ORCA_LOG"])  # Orca's whole debug log, for a closer look
+            # Orca's whole debug log and the program's output, for a closer look.
+            shutil.copy(log, os.environ["QUORNEL_ORCA_LOG"])
+            shutil.copy(os.path.join(home, "program.log"), os.environ["QUORNEL_ORCA_LOG"] + ".program")
         shutil.rmtree(home, ignore_errors=True)
     if tree.failures:
         print("%d check(s) failed" % len(tree.failures))
@@ -352,6 +369,50 @@ def play_crashes(pyatspi, app, main, speech):
     print("  crash: Orca said %s" % speech.since(mark), flush=True)
 
 
+def downloads_window(pyatspi, accessible):
+    return next((w for w in tree.top_windows(accessible) if tree.name(w) == "下载"
+                 and "showing" in tree.states(pyatspi, w)), None)
+
+
+def play_downloads(pyatspi, accessible, main, speech):
+    """Ctrl+J, a file saved and a file the server cuts off, by keys: what Orca says of each."""
+    check = tree.check
+    mark = speech.mark()
+    keys("ctrl+j")
+    window = tree.wait_for(lambda: downloads_window(pyatspi, accessible), 15)
+    check(window is not None, "downloads: Ctrl+J opens the downloads window")
+    check(speech.wait_for(mark, "下载 dialog") is not None, "downloads: Orca says 下载 dialog (%s)" % speech.since(mark))
+    keys("Escape")
+    check(tree.wait_for(lambda: downloads_window(pyatspi, accessible) is None, 15) is not None,
+          "downloads: Escape closes it")
+
+    for path, ending, also in (("/report.txt", "已保存到", "report.txt"),
+                               ("/broken.bin", "下载失败：服务器中断了传输", "broken.bin")):
+        mark = speech.mark()
+        Page.action = (Page.action[0] + 1, "location.href = '%s'" % path)
+        question = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, "另存为"), 20)
+        if not check(question is not None, "downloads: %s asks where to save it" % path):
+            return
+        keys("Return")
+        heard = speech.wait_for(mark, ending, 60)
+        check(heard is not None, "downloads: Orca says %r (%s)" % (ending, speech.since(mark)))
+        check(spoken_count(speech.since(mark), ending) == 1,
+              "downloads: %r is said once (%d)" % (ending, spoken_count(speech.since(mark), ending)))
+        check(any(also in line and ending in line for line in speech.since(mark)),
+              "downloads: with the file's name %s" % also)
+        check(not any("下载被用户取消" in line for line in speech.since(mark)), "downloads: nobody is said to have cancelled")
+        # The keyboard is on something still there: Tab goes on from it, and is heard.
+        if check(downloads_window(pyatspi, accessible) is not None, "downloads: the window is showing"):
+            step = speech.mark()
+            keys("Tab")
+            check(tree.wait_for(lambda: any(utterance(line) not in ("tab", "") for line in speech.since(step)), 15)
+                  is not None, "downloads: Tab moves on, and Orca says where (%s)" % speech.since(step))
+        print("  downloads %s: Orca said %s" % (path, speech.since(mark)), flush=True)
+    keys("Escape")
+    check(tree.wait_for(lambda: downloads_window(pyatspi, accessible) is None, 15) is not None,
+          "downloads: Escape closes the window")
+
+
 def run(pyatspi, app, speech):
     check = tree.check
     accessible = tree.wait_for(lambda: tree.application(pyatspi, app.pid), 30)
@@ -367,6 +428,7 @@ def run(pyatspi, app, speech):
         return
 
     play_crashes(pyatspi, app, main, speech)
+    play_downloads(pyatspi, accessible, main, speech)
     for scene in SCENES:
         if not play(pyatspi, accessible, main, speech, scene):
             return
