@@ -47,6 +47,7 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     icon->setAlignment(Qt::AlignTop);
 
     const QString okText = kind == LeavePage ? QStringLiteral("离开")
+        : kind == ReloadPage                  ? QStringLiteral("重新加载")
         : kind == OpenOutside                 ? QStringLiteral("打开")
                                               : QStringLiteral("确定");
     QPushButton *ok = m_buttons->addButton(okText, QDialogButtonBox::AcceptRole);
