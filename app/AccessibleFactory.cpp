@@ -3,10 +3,14 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
+#include "TAccessibleUpdates.h"
 #include "TApplicationAccessible.h"
 #include "TDialogAccessible.h"
+#include "TDownloadRow.h"
+#include "TPasswordEditAccessible.h"
 #include "TScriptDialog.h"
 #include "TSkinCaption.h"
 #include "TStatusBar.h"
@@ -19,12 +23,26 @@ QAccessibleInterface *quornelInterface(const QString &className, QObject *object
 {
     if (object == qApp && className == QLatin1String(object->metaObject()->className()))
         return new TApplicationAccessible;
+    if (className == QLatin1String("QLineEdit") && TPasswordEditAccessible::isPasswordEdit(object))
+        return new TPasswordEditAccessible(static_cast<QLineEdit *>(object));
     if (className == QLatin1String("TStatusBar"))
         return new TStatusBarAccessible(static_cast<TStatusBar *>(object));
     // The caption band is the window's title bar, named by the caption text and holding its
     // buttons: a panel, since the desktop's accessibility bus lists Qt's title bar role as text.
     if (className == QLatin1String("TSkinCaption"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Pane);
+    // The strip over a page loaded again after its renderer died is read out as it appears; the
+    // notice in place of a page whose renderer kept dying is read as the focus goes to its button.
+    if (className == QLatin1String("TPageReloadedNotice"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
+    if (className == QLatin1String("TPageStoppedNotice"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Pane);
+    // A download's state line is read out when the download ends (TDownloadRow shows it anew).
+    if (className == QLatin1String("QLabel")) {
+        auto *row = qobject_cast<TDownloadRow *>(object->parent());
+        if (row && row->Label_State() == object)
+            return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
+    }
     // A page's window is a frame, as the main window is.
     if (className == QLatin1String("TForm_Popup"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
@@ -48,4 +66,5 @@ void InstallAccessibleFactory()
         return;
     installed = true;
     QAccessible::installFactory(quornelInterface);
+    TAccessibleUpdates::install();
 }

@@ -80,7 +80,7 @@ void TestBrowserCrash::crashes()
     QCOMPARE(m_server.requestsFor("/app").size(), 2);
     // It says so, in Chinese, along the top of the page.
     QTRY_VERIFY(reloaded->isVisible());
-    QCOMPARE(reloaded->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(reloaded->mapTo(form.get(), QPoint()), browser->mapTo(form.get(), QPoint()));
     QCOMPARE(reloaded->width(), browser->width());
     QCOMPARE(reloaded->findChild<QLabel *>(QStringLiteral("Label_Reloaded"))->text(),
              QStringLiteral("此页面已停止运行，已重新加载。"));
@@ -89,7 +89,8 @@ void TestBrowserCrash::crashes()
     crash();
     QTRY_VERIFY(notice->isVisible());
     QVERIFY(!reloaded->isVisible());
-    QCOMPARE(notice->geometry(), browser->rect());
+    QCOMPARE(QRect(notice->mapTo(form.get(), QPoint()), notice->size()),
+             QRect(browser->mapTo(form.get(), QPoint()), browser->size()));
     QCOMPARE(m_server.requestsFor("/app").size(), 2);
     // The rest of the window goes on working: the clock still ticks.
     const QString clock = form->StatusBar_Main()->panelText(4);

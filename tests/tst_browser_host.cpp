@@ -282,15 +282,20 @@ void TestBrowserHost::scriptDialogs()
 
 void TestBrowserHost::leavePageQuestion_data()
 {
+    QTest::addColumn<bool>("reload");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<bool>("left");
 
-    QTest::newRow("Enter leaves") << "Return" << true;
-    QTest::newRow("Escape stays") << "Escape" << false;
+    QTest::newRow("Enter leaves") << false << "Return" << true;
+    QTest::newRow("Escape stays") << false << "Escape" << false;
+    // F5 asks in a reload's words, as browsers do.
+    QTest::newRow("F5, Enter reloads") << true << "Return" << true;
+    QTest::newRow("F5, Escape stays") << true << "Escape" << false;
 }
 
 void TestBrowserHost::leavePageQuestion()
 {
+    QFETCH(bool, reload);
     QFETCH(QString, keys);
     QFETCH(bool, left);
 
@@ -308,19 +313,31 @@ void TestBrowserHost::leavePageQuestion()
 
     WindowLook look;
     QString text;
+    QStringList buttons;
     bool pageTookInput = true;
     m_driver.answer(dialogAnswers({[&](QWidget *d) {
         look = lookOf(d);
         pageTookInput = m_form->WebBrowser()->isEnabled();
         if (auto *label = d->findChild<QLabel *>(QStringLiteral("Label_Message")))
             text = label->text();
+        for (const QPushButton *button : d->findChildren<QPushButton *>())
+            buttons << button->text();
         DesktopTools::key(keys);
     }}));
     QSignalSpy finished(m_form->WebBrowser()->page(), &QWebEnginePage::loadFinished);
-    m_form->WebBrowser()->Navigate2(m_server.url(QStringLiteral("/host/file.html")));
+    // Gone with the document when it is loaded again.
+    QVERIFY(evaluate(QStringLiteral("window.before = true")).toBool());
+    if (reload)
+        DesktopTools::key(QStringLiteral("F5"));
+    else
+        m_form->WebBrowser()->Navigate2(m_server.url(QStringLiteral("/host/file.html")));
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     // The answer's outcome first: a page left half-way would ask again when the next test leaves it.
-    if (left) {
+    if (left && reload) {
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 15000);
+        QCOMPARE(m_form->WebBrowser()->url(), guarded);
+        QCOMPARE(evaluate(QStringLiteral("typeof window.before")).toString(), QStringLiteral("undefined"));
+    } else if (left) {
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 15000);
         QCOMPARE(m_form->WebBrowser()->url().path(), QStringLiteral("/host/file.html"));
     } else {
@@ -332,7 +349,10 @@ void TestBrowserHost::leavePageQuestion()
     QCOMPARE(look.title, AppTitle);
     QCOMPARE(look.icon16, appIcon16());
     QVERIFY(!pageTookInput);
-    QVERIFY2(text.contains(QStringLiteral("离开")), qPrintable(text));
+    const QString question = reload ? QStringLiteral("要重新加载此网站吗？") : QStringLiteral("要离开此网页吗？");
+    const QString go = reload ? QStringLiteral("重新加载") : QStringLiteral("离开");
+    QVERIFY2(text.startsWith(question), qPrintable(text));
+    QVERIFY2(buttons.contains(go) && buttons.contains(QStringLiteral("取消")), qPrintable(buttons.join(u',')));
     QCOMPARE(m_form->windowTitle(), AppTitle);
 }
 

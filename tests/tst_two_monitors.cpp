@@ -12,7 +12,8 @@
 #include "WindowDriver.h"
 
 // Two monitors, the primary one on the right (scripts/desktop --monitors): the program opens on
-// the primary monitor, and its exit question comes up in the middle of it.
+// the primary monitor, and its exit question comes up in the middle of the monitor the main
+// window is on.
 class TestTwoMonitors final : public QObject
 {
     Q_OBJECT
@@ -20,7 +21,8 @@ class TestTwoMonitors final : public QObject
 private Q_SLOTS:
     void initTestCase();
     void opensOnThePrimaryMonitor();
-    void exitQuestionOnThePrimaryMonitor();
+    void exitQuestionOnTheMainWindowsMonitor_data();
+    void exitQuestionOnTheMainWindowsMonitor();
     void cleanup();
 
 private:
@@ -70,14 +72,35 @@ void TestTwoMonitors::opensOnThePrimaryMonitor()
                  TForm_Main::RestoredBounds.translated(primary->geometry().topLeft()));
 }
 
-void TestTwoMonitors::exitQuestionOnThePrimaryMonitor()
+void TestTwoMonitors::exitQuestionOnTheMainWindowsMonitor_data()
 {
+    QTest::addColumn<bool>("onPrimary");
+    QTest::newRow("main window maximised on the primary monitor") << true;
+    QTest::newRow("main window moved to the other monitor") << false;
+}
+
+void TestTwoMonitors::exitQuestionOnTheMainWindowsMonitor()
+{
+    QFETCH(bool, onPrimary);
     const QScreen *primary = QGuiApplication::primaryScreen();
+    const QScreen *other = QGuiApplication::screens().at(QGuiApplication::screens().indexOf(primary) == 0 ? 1 : 0);
     showMainWindow();
+    const QScreen *monitor = primary;
+    if (!onPrimary) {
+        monitor = other;
+        DesktopTools::wmRestore(m_window.get());
+        QTRY_VERIFY(!m_window->isMaximized());
+        const QPoint to = other->geometry().topLeft() + QPoint(100, 100);
+        DesktopTools::run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), DesktopTools::windowId(m_window.get()),
+                                                    QString::number(to.x()), QString::number(to.y())});
+        QTRY_COMPARE(m_window->screen(), other);
+        DesktopTools::wmActivate(m_window.get());
+        QTRY_VERIFY(m_window->isActiveWindow());
+    }
     QPoint offset;
     m_driver.answer(ExitQuestion::answers({[&](TForm_MessageBox *d) {
         // The box is centred again, frame included, as it is activated: let that move land.
-        auto off = [&] { return DesktopTools::outerGeometry(d).center() - primary->geometry().center(); };
+        auto off = [&] { return DesktopTools::outerGeometry(d).center() - monitor->geometry().center(); };
         // Where it ended up is compared below.
         const bool centred = QTest::qWaitFor([&] { return off().manhattanLength() <= 4; }, 3000);
         Q_UNUSED(centred)
@@ -86,7 +109,7 @@ void TestTwoMonitors::exitQuestionOnThePrimaryMonitor()
     }}));
     m_window->close();
     QCOMPARE(m_driver.shown(), 1);
-    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("off the primary monitor's centre by %1,%2")
+    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("off the centre of the main window's monitor by %1,%2")
                                                            .arg(offset.x()).arg(offset.y())));
     QVERIFY(m_window->isVisible());
 }

@@ -118,8 +118,6 @@ void TForm_MessageBox::keyPressEvent(QKeyEvent *event)
 
 void TForm_MessageBox::showEvent(QShowEvent *event)
 {
-    // What a screen reader reads of the box as it appears: the question.
-    setAccessibleDescription(ui->Label_Tip->text());
     QDialog::showEvent(event);
     m_centring.shown();
     (ui->RzBitBtn_Cancel->isHidden() ? ui->RzBitBtn_Ok : ui->RzBitBtn_Cancel)->setFocus(Qt::OtherFocusReason);

@@ -228,6 +228,13 @@ void TDownloadManager::save(QWebEngineDownloadRequest *download, const Target &t
     });
 }
 
+void TDownloadManager::showProgressWindow()
+{
+    if (!m_window)
+        m_window = std::make_unique<TForm_Downloads>(nullptr);
+    m_window->bringForward();
+}
+
 void TDownloadManager::finish(QWebEngineDownloadRequest *download, TDownloadRow *row)
 {
     m_running.removeAll(download);

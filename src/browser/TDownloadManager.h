@@ -34,6 +34,8 @@ public:
     ~TDownloadManager() override;
 
     TForm_Downloads *progressWindow() const { return m_window.get(); }
+    // Brings the progress window forward, made now when no download has made it yet (Ctrl+J).
+    void showProgressWindow();
 
     // Where the next save question opens.
     QString startFolder() const;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 
+class QLabel;
 class QWebEngineDownloadRequest;
 
 namespace Ui {
@@ -12,6 +13,8 @@ class TDownloadRow;
 
 // One file of the downloads window: its name, progress and state, and a button that cancels it.
 // The only listener of its request: what the download manager needs to know, it hears from here.
+// For a screen reader the row reads as its name, state and place; the end of the download (saved,
+// failed) is said once, and the keyboard stays on the row when its 取消 goes.
 class TDownloadRow final : public QWidget
 {
     Q_OBJECT
@@ -32,6 +35,13 @@ public:
 
     // Its state, or why it failed.
     QString stateText() const;
+    // Gives the keyboard to its 取消, or to the row once that has gone.
+    void takeFocus();
+    // The line that says it, a notification for a screen reader.
+    QLabel *Label_State() const;
+    // What a failed download says of why: the engine's reason (`engineText` its own words), as
+    // the user sees what happened.
+    static QString failureText(int interruptReason, const QString &engineText);
 
 Q_SIGNALS:
     void finished();
@@ -42,8 +52,12 @@ Q_SIGNALS:
 private:
     void showProgress();
     void showFailure(const QString &text);
+    // The row has come to its end (saved, failed or cancelled): said once to a screen reader.
+    void ended();
+    void updateAccessibleName();
 
     std::unique_ptr<Ui::TDownloadRow> ui;
     QPointer<QWebEngineDownloadRequest> m_download;
     quint32 m_id = 0;
+    bool m_endAnnounced = false;
 };

@@ -1,5 +1,6 @@
 #include "TEmbeddedWB.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
@@ -68,6 +69,15 @@ void TEmbeddedWB::ensureEngine()
     // A view already on screen shows its new page at once (setPage tells the page so).
     setPage(m_page);
     m_behaviour = new TBrowserFeatures(this);
+    // Ctrl+J shows the downloads window, as in browsers.
+    auto *downloadsKey = new QAction(this);
+    downloadsKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    downloadsKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(downloadsKey);
+    connect(downloadsKey, &QAction::triggered, this, [this] {
+        if (TDownloadManager *downloads = m_profile->downloads())
+            downloads->showProgressWindow();
+    });
     // The main window's page comes back by itself when its server was out of reach.
     if (m_mainBrowser)
         new TNetworkRetry(this);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QVBoxLayout;
 class QWebEngineDownloadRequest;
 class TDownloadRow;
@@ -22,9 +23,13 @@ public:
     // The text of the row of `download` (its state, or why it failed).
     QString stateText(const QWebEngineDownloadRequest *download) const;
 
+    // Shows the window in front, with the keyboard (Ctrl+J).
+    void bringForward();
+
 private:
     TDownloadRow *rowOf(const QWebEngineDownloadRequest *download) const;
     void comeForward();
 
     QVBoxLayout *m_rows = nullptr;
+    QLabel *m_empty = nullptr;
 };

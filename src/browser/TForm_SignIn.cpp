@@ -44,6 +44,14 @@ TForm_SignIn::TForm_SignIn(QWidget *parent)
     setMinimumWidth(360);
 }
 
+void TForm_SignIn::showEvent(QShowEvent *event)
+{
+    // Who asks is what a screen reader says of the window with its title ("登录 dialog"): its
+    // description, since a dialog's labels are read only when they have three words or more.
+    setAccessibleDescription(m_message->text());
+    QDialog::showEvent(event);
+}
+
 void TForm_SignIn::Ask(QWidget *page, const QUrl &url, QAuthenticator *authenticator)
 {
     if (TPageHold::active()) {

@@ -24,6 +24,9 @@ public:
     QLineEdit *Edit_User() const { return m_user; }
     QLineEdit *Edit_Password() const { return m_password; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QLabel *m_message = nullptr;
     QLineEdit *m_user = nullptr;

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <utility>
 
 #include "PageDialog.h"
 #include "ProcessState.h"
@@ -20,6 +21,7 @@ QString EngineLeavePageText()
 }
 
 const QString LeavePageText = QStringLiteral("要离开此网页吗？\n系统可能不会保存您所做的更改。");
+const QString ReloadPageText = QStringLiteral("要重新加载此网站吗？\n系统可能不会保存您所做的更改。");
 
 } // namespace
 
@@ -33,6 +35,9 @@ TPageDialogPolicy::TPageDialogPolicy(QWebEnginePage *page)
     , m_page(page)
 {
     connect(page, &QWebEnginePage::urlChanged, this, &TPageDialogPolicy::onUrlChanged);
+    // A reload that was not stopped by the page's question has begun: what comes later is no
+    // longer asked for it.
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { m_reloading = false; });
     // A page whose renderer died waits for nothing: its question goes at once, so that the page
     // can be reloaded. The engine tells of the death only once the question is answered, so the
     // renderer is also watched while a question is open.
@@ -52,10 +57,19 @@ void TPageDialogPolicy::alert(const QUrl &origin, const QString &message)
     ask(TScriptDialog::Alert, origin, message, QString(), nullptr);
 }
 
+void TPageDialogPolicy::reloadRequested()
+{
+    m_reloading = true;
+}
+
 bool TPageDialogPolicy::confirm(const QUrl &origin, const QString &message)
 {
-    if (isLeavePageQuestion(message))
-        return ask(TScriptDialog::LeavePage, origin, LeavePageText, QString(), nullptr);
+    // The engine asks the same before a reload as before leaving; the reload is known here.
+    if (isLeavePageQuestion(message)) {
+        const bool reloading = std::exchange(m_reloading, false);
+        return reloading ? ask(TScriptDialog::ReloadPage, origin, ReloadPageText, QString(), nullptr)
+                         : ask(TScriptDialog::LeavePage, origin, LeavePageText, QString(), nullptr);
+    }
     return ask(TScriptDialog::Confirm, origin, message, QString(), nullptr);
 }
 
@@ -69,7 +83,8 @@ bool TPageDialogPolicy::ask(TScriptDialog::Kind kind, const QUrl &origin, const 
                          const QString &defaultText, QString *result)
 {
     // The quiet answer: what a page gets when nobody is asked. Leaving is never blocked.
-    const bool quietAnswer = kind == TScriptDialog::Alert || kind == TScriptDialog::LeavePage;
+    const bool quietAnswer
+        = kind == TScriptDialog::Alert || kind == TScriptDialog::LeavePage || kind == TScriptDialog::ReloadPage;
     const QString key = originKey(origin);
     if (m_mode == Silent || m_dialog || m_suppressed.contains(key) || TPageHold::active()) {
         const char *why = m_mode == Silent ? "the host asks for no page dialogs"

@@ -46,6 +46,9 @@ public:
 
     // Whether a confirmation is the engine's leave-page question (a beforeunload handler's).
     static bool isLeavePageQuestion(const QString &message);
+    // The page is being reloaded (F5, a reload button): its leave-page question, if it asks one,
+    // is asked as a reload's.
+    void reloadRequested();
 
 private:
     bool ask(TScriptDialog::Kind kind, const QUrl &origin, const QString &message, const QString &defaultText,
@@ -60,6 +63,7 @@ private:
     qint64 m_rendererPid = 0;
     QElapsedTimer m_sinceLastClosed;
     QString m_lastOrigin;
+    bool m_reloading = false;
     QString m_pageOrigin;
     QSet<QString> m_suppressed;
 };

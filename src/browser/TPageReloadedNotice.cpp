@@ -6,7 +6,8 @@
 #include <QPushButton>
 
 TPageReloadedNotice::TPageReloadedNotice(QWidget *page)
-    : QFrame(page)
+    : QFrame(page->parentWidget() ? page->parentWidget() : page)
+    , m_page(page)
     , m_close(new QPushButton(QStringLiteral("关闭"), this))
 {
     setObjectName(QStringLiteral("PageReloadedNotice"));
@@ -14,6 +15,8 @@ TPageReloadedNotice::TPageReloadedNotice(QWidget *page)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::ToolTipBase);
     m_close->setObjectName(QStringLiteral("Button_Close"));
+    // Says what it closes when heard on its own, as the screen reader's Tab gives it.
+    m_close->setAccessibleName(QStringLiteral("关闭此提示"));
 
     auto *text = new QLabel(QStringLiteral("此页面已停止运行，已重新加载。"), this);
     text->setObjectName(QStringLiteral("Label_Reloaded"));
@@ -38,12 +41,13 @@ void TPageReloadedNotice::showOverPage()
 
 void TPageReloadedNotice::place()
 {
-    setGeometry(0, 0, parentWidget()->width(), sizeHint().height());
+    const QPoint topLeft = m_page == parentWidget() ? QPoint() : m_page->pos();
+    setGeometry(QRect(topLeft, QSize(m_page->width(), sizeHint().height())));
 }
 
 bool TPageReloadedNotice::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (watched == m_page && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
     return QFrame::eventFilter(watched, event);
 }

@@ -6,6 +6,9 @@ class QPushButton;
 
 // A strip along the top of a page that was loaded again after its renderer died: says so, so that
 // the user knows why what they had typed is gone. It goes with the next load, or when closed.
+// It lies over the page as the page's sibling: a screen reader sees of the page's view only the
+// page's own content, and would not find the strip inside it. For a screen reader it is a
+// notification, read out as it appears.
 class TPageReloadedNotice final : public QFrame
 {
     Q_OBJECT
@@ -24,5 +27,6 @@ protected:
 private:
     void place();
 
+    QWidget *m_page = nullptr;
     QPushButton *m_close = nullptr;
 };

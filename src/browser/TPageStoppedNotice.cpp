@@ -1,12 +1,16 @@
 #include "TPageStoppedNotice.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TPageStoppedNotice::TPageStoppedNotice(QWidget *parent)
-    : QFrame(parent)
+TPageStoppedNotice::TPageStoppedNotice(QWidget *page)
+    : QFrame(page->parentWidget() ? page->parentWidget() : page)
+    , m_page(page)
     , m_reload(new QPushButton(QStringLiteral("重新加载"), this))
 {
     setObjectName(QStringLiteral("PageStoppedNotice"));
@@ -14,6 +18,9 @@ TPageStoppedNotice::TPageStoppedNotice(QWidget *parent)
     setBackgroundRole(QPalette::Base);
     m_reload->setObjectName(QStringLiteral("Button_Reload"));
     m_reload->setCursor(Qt::PointingHandCursor);
+    // What a screen reader reads as the focus goes to the button: the notice's title, then the
+    // button with the reason.
+    setAccessibleName(QStringLiteral("页面已停止运行"));
 
     auto *title = new QLabel(QStringLiteral("页面已停止运行"), this);
     title->setObjectName(QStringLiteral("Label_Stopped"));
@@ -21,6 +28,7 @@ TPageStoppedNotice::TPageStoppedNotice(QWidget *parent)
     big.setPixelSize(22);
     title->setFont(big);
     auto *hint = new QLabel(QStringLiteral("显示此页面的进程多次意外退出。"), this);
+    m_reload->setAccessibleDescription(hint->text());
 
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
@@ -31,21 +39,58 @@ TPageStoppedNotice::TPageStoppedNotice(QWidget *parent)
     layout->addStretch();
 
     connect(m_reload, &QPushButton::clicked, this, &TPageStoppedNotice::reloadRequested);
-    parent->installEventFilter(this);
+    page->installEventFilter(this);
     hide();
 }
 
 void TPageStoppedNotice::showOver(QWidget *page)
 {
-    setGeometry(page == parentWidget() ? page->rect() : page->geometry());
+    m_page = page;
+    place();
+    // The page's keys (F5 first of all) work on the notice too.
+    addActions(page->actions());
     show();
     raise();
     m_reload->setFocus();
+    // What is left of the dead page is no longer there for a screen reader: the notice is in its
+    // place. The page keeps its room in the window's layout meanwhile.
+    if (page != parentWidget()) {
+        QSizePolicy policy = page->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        page->setSizePolicy(policy);
+        page->hide();
+    }
+}
+
+void TPageStoppedNotice::place()
+{
+    setGeometry(m_page == parentWidget() ? m_page->rect() : m_page->geometry());
+}
+
+// Return as well as Space loads the page again: the button is the only thing on the notice.
+void TPageStoppedNotice::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_reload->click();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void TPageStoppedNotice::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    if (m_page != parentWidget() && m_page->isHidden()) {
+        const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+        m_page->show();
+        if (hadFocus)
+            m_page->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool TPageStoppedNotice::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
+    if (watched == m_page && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        place();
     return QFrame::eventFilter(watched, event);
 }

@@ -47,6 +47,7 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     icon->setAlignment(Qt::AlignTop);
 
     const QString okText = kind == LeavePage ? QStringLiteral("离开")
+        : kind == ReloadPage                  ? QStringLiteral("重新加载")
         : kind == OpenOutside                 ? QStringLiteral("打开")
                                               : QStringLiteral("确定");
     QPushButton *ok = m_buttons->addButton(okText, QDialogButtonBox::AcceptRole);
@@ -80,9 +81,10 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
 
 void TScriptDialog::setMessage(const QString &text)
 {
+    // A screen reader reads the message, a label of the alert, as the dialog appears; the prompt's
+    // field is named by it, as QInputDialog's is.
     m_message->setText(text);
-    // What a screen reader reads of the dialog as it appears.
-    setAccessibleDescription(text);
+    m_prompt->setAccessibleName(text);
 }
 QString TScriptDialog::message() const { return m_message->text(); }
 

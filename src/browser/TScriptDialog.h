@@ -7,8 +7,8 @@ class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 
-// One question from a page (alert, confirm, prompt, the leave-page question, or whether an address
-// may go to a program outside the window), as a plain dialog captioned with the application's title
+// One question from a page (alert, confirm, prompt, the leave-page question and its form for a
+// reload, or whether an address may go to a program outside the window), as a plain dialog captioned with the application's title
 // and carrying its icon.
 class TScriptDialog final : public QDialog
 {
@@ -16,7 +16,7 @@ class TScriptDialog final : public QDialog
     Q_DISABLE_COPY_MOVE(TScriptDialog)
 
 public:
-    enum Kind { Alert, Confirm, Prompt, LeavePage, OpenOutside };
+    enum Kind { Alert, Confirm, Prompt, LeavePage, OpenOutside, ReloadPage };
     Q_ENUM(Kind)
 
     explicit TScriptDialog(Kind kind, QWidget *parent = nullptr);

@@ -109,6 +109,13 @@ bool TWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, boo
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
+void TWebPage::triggerAction(WebAction action, bool checked)
+{
+    if (action == Reload || action == ReloadAndBypassCache)
+        m_dialogPolicy->reloadRequested();
+    QWebEnginePage::triggerAction(action, checked);
+}
+
 void TWebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 {
     // A closing page has no window left to ask over.

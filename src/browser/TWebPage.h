@@ -21,6 +21,9 @@ public:
     // `ended` follows once the document is gone.
     void end();
     bool isEnding() const { return m_ending; }
+
+    // Reloads (the view's reload, F5, the context menu's) are told to the dialog policy.
+    void triggerAction(WebAction action, bool checked = false) override;
     bool hasEnded() const { return m_ended; }
 
     // The view of the page that opened this one in a window of its own (window.open, a link's target).

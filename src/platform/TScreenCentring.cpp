@@ -13,9 +13,14 @@ TScreenCentring::TScreenCentring(QWidget *window)
 {
 }
 
+QScreen *TScreenCentring::screen() const
+{
+    return m_over ? m_over.data() : QGuiApplication::primaryScreen();
+}
+
 void TScreenCentring::centre()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = this->screen();
     if (!screen)
         return;
     // From the window's fixed size, not its current geometry: Qt can still be applying an earlier
@@ -33,6 +38,9 @@ void TScreenCentring::centre()
 
 void TScreenCentring::shown()
 {
+    // Asked before the window takes the keyboard itself.
+    const QWindow *over = QGuiApplication::focusWindow();
+    m_over = over && over != m_window->windowHandle() ? over->screen() : nullptr;
     m_centredOnActivation = false;
     centre();
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QMargins>
+#include <QPointer>
 
+class QScreen;
 class QEvent;
 class QWidget;
 
-// Keeps a fixed-size window centred on the primary screen, the window manager's frame included.
+// Keeps a fixed-size window centred on a monitor, the window manager's frame included: the monitor
+// of the window it came over (the one that had the keyboard as it was shown: the main window, for
+// the exit question), as a message box with a parent is placed; the primary monitor when none had.
 //
 // The frame is known only once the window is on screen, and Qt can keep a half-built one (openbox
 // starts it at 1x1) or still apply an earlier report of the window's place and size; so the window
@@ -24,7 +28,10 @@ public:
     void handle(const QEvent *event);
 
 private:
+    QScreen *screen() const;
+
     QWidget *m_window;
+    QPointer<QScreen> m_over;
     QMargins m_margins;
     bool m_centredOnActivation = false;
 };

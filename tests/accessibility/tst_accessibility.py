@@ -64,6 +64,14 @@ def start_bus(env):
     return int(values["DBUS_SESSION_BUS_PID"])
 
 
+def accessibility_bus_up(env):
+    """Whether the session's accessibility bus launcher has taken its name (org.a11y.Bus)."""
+    out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                          "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                         env=env, capture_output=True, text=True).stdout
+    return "boolean true" in out
+
+
 def main():
     app_path = os.environ["QUORNEL_TEST_APP"]
     home = tempfile.mkdtemp(prefix="quornel-a11y-")
@@ -81,7 +89,7 @@ def main():
     url = "http://127.0.0.1:%d/DemoQuornel" % server.server_address[1]
     app = None
     try:
-        time.sleep(0.3)
+        check(wait_for(lambda: accessibility_bus_up(env), 30), "the accessibility bus is up")
         import pyatspi  # connects to the accessibility bus of the session above
         app_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         app = subprocess.Popen([app_path, url], env=app_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -293,8 +301,8 @@ def run(pyatspi, app):
             # As Qt's own question box is: a screen reader reads an alert's message as it appears.
             check(role(prompt) == "alert" and "modal" in states(pyatspi, prompt),
                   "the exit question is a modal alert (%s, %s)" % (role(prompt), sorted(states(pyatspi, prompt))))
-            check(prompt.description == "确认退出系统？",
-                  "its description is the question (%r)" % prompt.description)
+            # Its labels are its message, read once: a description besides was read a second time.
+            check(prompt.description == "", "it has no description besides (%r)" % prompt.description)
             labels = [name(n) for n in find_all(prompt, lambda n: role(n) == "label")]
             check("提示：" in labels and "确认退出系统？" in labels, "it reads 提示： and 确认退出系统？ (%s)" % labels)
         button = find(prompt, lambda n: role(n) == "push button" and name(n) == answer)

@@ -17,24 +17,37 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tst_accessibility as tree  # noqa: E402  (the tree helpers and the bus start)
 
 TITLE = tree.TITLE
-EXIT_PROMPT = "确认退出系统？"
-ALERT_TEXT = "保存成功"
-# The page shows its alert once the test lets it (/go answers 1).
-PAGE = ("""<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>登记</title></head>
-<body><h1>设备登记</h1><script>
-const poll = setInterval(async () => {
-  if ((await (await fetch('/go')).text()) !== '1') return;
-  clearInterval(poll);
-  alert('%s');
+PASSWORD = "secret"
+# The page runs each script the test hands it (/action), once; the sign-in page answers 401 with
+# the same page, so that the test goes on from there after 取消.
+PAGE = """<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>登记</title></head>
+<body><h1>设备登记</h1><label>设备编号 <input id="number"></label><script>
+let done = "0";
+setInterval(async () => {
+  const [id, ...script] = (await (await fetch('/action')).text()).split('\\n');
+  if (id === done) return;
+  done = id;
+  eval(script.join('\\n'));
 }, 200);
-</script></body></html>""" % ALERT_TEXT).encode()
+</script></body></html>""".encode()
 SKIP = 77
+
+# /usr/bin/orca's own main(), less the refusal to run beside another Orca of the user (they have
+# buses of their own) and the process name "orca" (by which another Orca's --replace finds it).
+ORCA_LAUNCH = """
+import importlib.machinery, importlib.util, sys
+loader = importlib.machinery.SourceFileLoader("orca_command", "/usr/bin/orca")
+command = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+loader.exec_module(command)
+command.otherOrcas = lambda: []
+command.setProcessName = lambda name: None
+sys.exit(command.main())
+"""
 
 SPEECHD_CONF = """AudioOutputMethod "alsa"
 AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
@@ -44,15 +57,38 @@ DefaultLanguage "zh"
 
 
 class Page(http.server.BaseHTTPRequestHandler):
-    go = False
+    action = (0, "")
 
     def do_GET(self):
-        body = (b"1" if Page.go else b"0") if self.path == "/go" else PAGE
-        self.send_response(200)
+        if self.path in ("/report.txt", "/broken.bin"):
+            return self.download()
+        status = 200
+        if self.path == "/action":
+            body = ("%d\n%s" % Page.action).encode()
+        else:
+            body = PAGE
+            if self.path == "/signin":
+                status = 401
+        self.send_response(status)
+        if status == 401:
+            self.send_header("WWW-Authenticate", 'Basic realm="demo"')
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def download(self):
+        """A file to save: whole, or one the server ends after its first kilobyte, however often asked."""
+        whole = self.path == "/report.txt"
+        body = "设备清单\n".encode() if whole else b"x" * 200000
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", 'attachment; filename="%s"' % self.path[1:])
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body if whole else body[:1024])
+        self.wfile.flush()
+        self.close_connection = True
 
     def log_message(self, *args):
         pass
@@ -65,9 +101,10 @@ class Speech:
         self.path = path
 
     def lines(self):
+        """The utterances, each without the voice that Orca logs after it."""
         try:
             with open(self.path, encoding="utf-8", errors="replace") as log:
-                return re.findall(r"SPEECH OUTPUT: (.*)", log.read())
+                return re.findall(r"SPEECH OUTPUT: '(.*?)'(?:\{.*\}| .*)?$", log.read(), re.M)
         except FileNotFoundError:
             return []
 
@@ -101,6 +138,18 @@ def stop_speech_dispatcher(runtime):
         pass
 
 
+def stop(process, timeout=10):
+    """Ends a process this run started, by its PID: asked first, then killed."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def main():
     # Without a speech module Orca waits for speech for ever; without these it is not tested.
     needed = ("/usr/bin/orca", "/usr/bin/speech-dispatcher", "/usr/lib/speech-dispatcher-modules/sd_espeak-ng")
@@ -128,11 +177,12 @@ def main():
     speech = Speech(log)
     orca = app = None
     try:
-        time.sleep(0.3)
+        if not tree.check(tree.wait_for(lambda: tree.accessibility_bus_up(env), 30), "the accessibility bus is up"):
+            return 1
         import pyatspi  # connects to the accessibility bus of the session above
         prefs = os.path.join(home, "orca-prefs")
         os.mkdir(prefs)
-        orca = subprocess.Popen(["/usr/bin/orca", "--replace", "-u", prefs, "--debug-file=" + log], env=env,
+        orca = subprocess.Popen(["/usr/bin/python3", "-c", ORCA_LAUNCH, "-u", prefs, "--debug-file=" + log], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         if not tree.check(speech.wait_for(0, "", 30) is not None, "Orca starts and speaks"):
             return 1
@@ -147,15 +197,19 @@ def main():
             with open(os.path.join(home, "program.log"), errors="replace") as output:
                 print("\nThe program's output:\n" + output.read()[-4000:])
     finally:
-        for process in (app, orca):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait()
+        if app and app.poll() is None:
+            app.kill()
+            app.wait()
+        stop(orca)
         stop_speech_dispatcher(runtime)
         server.shutdown()
         launcher.terminate()
         launcher.wait()
         os.kill(bus_pid, signal.SIGTERM)
+        if os.environ.get("QUORNEL_ORCA_LOG") and os.path.exists(log):
+            # Orca's whole debug log and the program's output, for a closer look.
+            shutil.copy(log, os.environ["QUORNEL_ORCA_LOG"])
+            shutil.copy(os.path.join(home, "program.log"), os.environ["QUORNEL_ORCA_LOG"] + ".program")
         shutil.rmtree(home, ignore_errors=True)
     if tree.failures:
         print("%d check(s) failed" % len(tree.failures))
@@ -168,9 +222,195 @@ def window_saying(pyatspi, accessible, main, text):
     """The program's top-level window, other than the main one, that shows `text`."""
     for w in tree.top_windows(accessible):
         if w != main and "showing" in tree.states(pyatspi, w):
-            if tree.find(w, lambda n: tree.name(n) == text or n.description == text):
+            if tree.find(w, lambda n: text in (tree.name(n), n.description)):
                 return w
     return None
+
+
+def keys(*names):
+    """Key presses to the window that has the keyboard, as a user types them."""
+    for name in names:
+        if name.startswith("type:"):
+            subprocess.run(["xdotool", "type", "--delay", "150", name[5:]], check=True)
+        else:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+
+
+class Scene:
+    """One window or notice: what raises it, what Orca must say as it appears (each once), the
+    steps then taken (keys, and what Orca must say to them), what it must never say, and the keys
+    that close it."""
+
+    def __init__(self, name, script, shows, said, steps=(), never=(), close=("Escape",), counts=None):
+        self.name, self.script, self.shows, self.said = name, script, shows, said
+        self.counts = dict({text: 1 for text in said}, **(counts or {}))
+        self.steps, self.never, self.close = steps, never, close
+
+
+SCENES = [
+    Scene("alert", "alert('保存成功')", "保存成功", ["保存成功", "确定 push button"], close=("Return",)),
+    Scene("confirm", "confirm('确认删除该设备？')", "确认删除该设备？", ["确认删除该设备？", "确定 push button"]),
+    # The message, then the field it names.
+    Scene("prompt", "prompt('请输入设备编号', '')", "请输入设备编号", ["请输入设备编号", "请输入设备编号 text"],
+          counts={"请输入设备编号": 2}),
+    # What is typed into 密码： is never spoken, only that a character came.
+    Scene("sign-in", "location.href = '/signin'", "127.0.0.1 要求登录：demo",
+          ["登录 dialog", "127.0.0.1 要求登录：demo", "用户名： text"],
+          steps=[(("Tab",), ["密码： password text"]), (("type:" + PASSWORD,), ["●"] * len(PASSWORD))],
+          never=list(PASSWORD) + [PASSWORD]),
+]
+
+
+def utterance(line):
+    return line.strip().rstrip(".").strip()
+
+
+def spoken_count(lines, text):
+    """How many of Orca's utterances say `text`."""
+    return sum(1 for line in lines if text in line)
+
+
+def play(pyatspi, accessible, main, speech, scene):
+    check = tree.check
+    mark = speech.mark()
+    Page.action = (Page.action[0] + 1, scene.script)
+    window = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, scene.shows), 20)
+    if not check(window is not None, "%s: the window saying %s is showing" % (scene.name, scene.shows)):
+        return False
+    for text in scene.said:
+        check(speech.wait_for(mark, text) is not None, "%s: Orca says %r" % (scene.name, text))
+    for step_keys, step_said in scene.steps:
+        step = speech.mark()
+        keys(*step_keys)
+        for count, text in enumerate(step_said, 1):
+            check(tree.wait_for(lambda: spoken_count(speech.since(step), text) >= count, 15) is not None,
+                  "%s: after %s, Orca says %r (%d)" % (scene.name, step_keys, text, count))
+    keys(*scene.close)
+    gone = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, scene.shows) is None, 20)
+    check(gone is not None, "%s: %s closes it" % (scene.name, scene.close))
+    said = speech.since(mark)
+    for text, count in scene.counts.items():
+        check(spoken_count(said, text) == count,
+              "%s: %r is said %d time(s) (%d)" % (scene.name, text, count, spoken_count(said, text)))
+    for text in scene.never:
+        check(not any(utterance(line) == text for line in said), "%s: Orca never says %r" % (scene.name, text))
+    print("  %s: Orca said %s" % (scene.name, said), flush=True)
+    return gone is not None
+
+
+def renderers(pid):
+    """The page renderers among the processes the program started (the engine's zygote's children)."""
+    parents, commands = {}, {}
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                commands[int(entry)] = f.read()
+        except (OSError, ValueError, IndexError):
+            continue
+
+    def descends(p):
+        while p in parents and p > 1:
+            p = parents[p]
+            if p == pid:
+                return True
+        return False
+    return [p for p, command in commands.items() if b"--type=renderer" in command and descends(p)]
+
+
+def crash_renderer(app):
+    """Kills the page's renderer, a process the program started for this run."""
+    pids = tree.wait_for(lambda: renderers(app.pid), 20) or []
+    for pid in pids:
+        os.kill(pid, signal.SIGKILL)
+    return bool(pids)
+
+
+def shows_text(pyatspi, node, text):
+    """Whether `text` is in a node reached through showing nodes only, as a screen reader reads."""
+    if "showing" not in tree.states(pyatspi, node):
+        return False
+    if text in (tree.name(node), tree.text_of(node) or ""):
+        return True
+    return any(child is not None and shows_text(pyatspi, child, text) for child in tree.children(node))
+
+
+def play_crashes(pyatspi, app, main, speech):
+    """The page's renderer dies, and again: what is said of the notices, and Return on the second."""
+    check = tree.check
+    reloaded = "此页面已停止运行，已重新加载。"
+    mark = speech.mark()
+    if not check(crash_renderer(app), "crash: the page's renderer is killed"):
+        return
+    check(speech.wait_for(mark, reloaded, 30) is not None,
+          "crash: Orca announces %s (%s)" % (reloaded, speech.since(mark)))
+    check(tree.wait_for(lambda: shows_text(pyatspi, main, reloaded), 10) is not None,
+          "crash: the tree holds the notice")
+    close = tree.find(main, lambda n: tree.role(n) == "push button" and tree.name(n).startswith("关闭")
+                      and tree.name(n) != "关闭" and "showing" in tree.states(pyatspi, n))
+    check(close is not None and tree.name(close) == "关闭此提示",
+          "crash: the notice's button says what it closes (%r)" % (close and tree.name(close)))
+
+    mark = speech.mark()
+    if not check(crash_renderer(app), "crash: the new renderer is killed too"):
+        return
+    check(speech.wait_for(mark, "页面已停止运行", 30) is not None,
+          "crash: Orca announces 页面已停止运行 (%s)" % speech.since(mark))
+    check(speech.wait_for(mark, "重新加载 push button") is not None
+          and speech.wait_for(mark, "显示此页面的进程多次意外退出。") is not None, "crash: Orca is on 重新加载, and says why")
+    check(spoken_count(speech.since(mark), "页面已停止运行") == 1, "crash: 页面已停止运行 is said once")
+    check(tree.wait_for(lambda: shows_text(pyatspi, main, "显示此页面的进程多次意外退出。")
+                        and not shows_text(pyatspi, main, "设备登记"), 10) is not None,
+          "crash: the tree shows the notice, not the dead page")
+    keys("Return")
+    check(tree.wait_for(lambda: shows_text(pyatspi, main, "设备登记"), 30) is not None,
+          "crash: Return loads the page again")
+    print("  crash: Orca said %s" % speech.since(mark), flush=True)
+
+
+def downloads_window(pyatspi, accessible):
+    return next((w for w in tree.top_windows(accessible) if tree.name(w) == "下载"
+                 and "showing" in tree.states(pyatspi, w)), None)
+
+
+def play_downloads(pyatspi, accessible, main, speech):
+    """Ctrl+J, a file saved and a file the server cuts off, by keys: what Orca says of each."""
+    check = tree.check
+    mark = speech.mark()
+    keys("ctrl+j")
+    window = tree.wait_for(lambda: downloads_window(pyatspi, accessible), 15)
+    check(window is not None, "downloads: Ctrl+J opens the downloads window")
+    check(speech.wait_for(mark, "下载 dialog") is not None, "downloads: Orca says 下载 dialog (%s)" % speech.since(mark))
+    keys("Escape")
+    check(tree.wait_for(lambda: downloads_window(pyatspi, accessible) is None, 15) is not None,
+          "downloads: Escape closes it")
+
+    for path, ending, also in (("/report.txt", "已保存到", "report.txt"),
+                               ("/broken.bin", "下载失败：服务器中断了传输", "broken.bin")):
+        mark = speech.mark()
+        Page.action = (Page.action[0] + 1, "location.href = '%s'" % path)
+        question = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, "另存为"), 20)
+        if not check(question is not None, "downloads: %s asks where to save it" % path):
+            return
+        keys("Return")
+        heard = speech.wait_for(mark, ending, 60)
+        check(heard is not None, "downloads: Orca says %r (%s)" % (ending, speech.since(mark)))
+        check(spoken_count(speech.since(mark), ending) == 1,
+              "downloads: %r is said once (%d)" % (ending, spoken_count(speech.since(mark), ending)))
+        check(any(also in line and ending in line for line in speech.since(mark)),
+              "downloads: with the file's name %s" % also)
+        check(not any("下载被用户取消" in line for line in speech.since(mark)), "downloads: nobody is said to have cancelled")
+        # The keyboard is on something still there: Tab goes on from it, and is heard.
+        if check(downloads_window(pyatspi, accessible) is not None, "downloads: the window is showing"):
+            step = speech.mark()
+            keys("Tab")
+            check(tree.wait_for(lambda: any(utterance(line) not in ("tab", "") for line in speech.since(step)), 15)
+                  is not None, "downloads: Tab moves on, and Orca says where (%s)" % speech.since(step))
+        print("  downloads %s: Orca said %s" % (path, speech.since(mark)), flush=True)
+    keys("Escape")
+    check(tree.wait_for(lambda: downloads_window(pyatspi, accessible) is None, 15) is not None,
+          "downloads: Escape closes the window")
 
 
 def run(pyatspi, app, speech):
@@ -187,40 +427,29 @@ def run(pyatspi, app, speech):
     if not check(heading is not None, "the page is in the tree"):
         return
 
-    # The page's alert: its text is read as it appears.
-    mark = speech.mark()
-    Page.go = True
-    alert = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, ALERT_TEXT), 15)
-    if check(alert is not None, "the page's alert " + ALERT_TEXT + " is showing"):
-        check(speech.wait_for(mark, ALERT_TEXT) is not None,
-              "Orca speaks the alert's text %s (said: %s)" % (ALERT_TEXT, speech.since(mark)))
-        ok = tree.find(alert, lambda n: tree.role(n) == "push button" and tree.name(n) == "确定")
-        if check(ok is not None, "the alert has its button 确定"):
-            tree.press(ok)
-            check(tree.wait_for(lambda: window_saying(pyatspi, accessible, main, ALERT_TEXT) is None, 10) is not None,
-                  "确定 closes the alert")
+    play_crashes(pyatspi, app, main, speech)
+    play_downloads(pyatspi, accessible, main, speech)
+    for scene in SCENES:
+        if not play(pyatspi, accessible, main, speech, scene):
+            return
 
-    # The exit question, asked through the caption's close button.
-    caption = tree.find(main, lambda n: tree.role(n) in ("panel", "title bar", "text") and tree.name(n) == TITLE
-                        and tree.find_all(n, lambda b: tree.role(b) == "push button"))
-    close = caption and tree.find(caption, lambda n: tree.role(n) == "push button" and tree.name(n) == "关闭")
-    if not check(bool(close), "the caption has its button 关闭"):
-        return
+    # The exit question, by Alt+F4 on the main window: its question once, and OK ends the program.
+    exit_question = Scene("exit question", None, "确认退出系统？", ["确认退出系统？", "取消 push button"])
     mark = speech.mark()
-    tree.press(close)
-    prompt = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, EXIT_PROMPT), 15)
-    if not check(prompt is not None, "关闭 shows the exit question"):
+    keys("alt+F4")
+    prompt = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, exit_question.shows), 15)
+    if not check(prompt is not None, "Alt+F4 shows the exit question"):
         return
-    check(speech.wait_for(mark, EXIT_PROMPT) is not None,
-          "Orca speaks the exit question %s (said: %s)" % (EXIT_PROMPT, speech.since(mark)))
-    ok = tree.find(prompt, lambda n: tree.role(n) == "push button" and tree.name(n) == "确定")
-    if check(ok is not None, "the exit question has its button 确定"):
-        tree.press(ok)
-        try:
-            code = app.wait(15)
-        except subprocess.TimeoutExpired:
-            code = None
-        check(code == 0, "确定 ends the program with exit code 0 (%s)" % code)
+    for text in exit_question.said:
+        check(speech.wait_for(mark, text) is not None, "exit question: Orca says %r" % text)
+    check(spoken_count(speech.since(mark), "确认退出系统？") == 1,
+          "exit question: its question is said once (%s)" % speech.since(mark))
+    keys("shift+Tab", "Return")
+    try:
+        code = app.wait(15)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, "确定 ends the program with exit code 0 (%s)" % code)
 
 
 if __name__ == "__main__":
