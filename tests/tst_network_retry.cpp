@@ -133,11 +133,15 @@ void TestNetworkRetry::onlyNoAnswerIsRetried_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("retried");
 
-    QTest::newRow("connection refused") << 0 << QByteArray() << true;
-    QTest::newRow("500 with the server's page") << 500 << QByteArray("<title>500</title>Internal error") << false;
-    QTest::newRow("500, empty") << 500 << QByteArray() << false;
-    QTest::newRow("404, empty") << 404 << QByteArray() << false;
-    QTest::newRow("503, empty") << 503 << QByteArray() << true;
+    QTest::addColumn<QString>("title");
+
+    // The page shown: the server's own, or the program's for what happened.
+    QTest::newRow("connection refused") << 0 << QByteArray() << true << QStringLiteral("127.0.0.1 拒绝了连接请求");
+    QTest::newRow("500 with the server's page") << 500 << QByteArray("<title>500</title>Internal error") << false
+                                                << QStringLiteral("500");
+    QTest::newRow("500, empty") << 500 << QByteArray() << false << QStringLiteral("127.0.0.1 无法显示此页面");
+    QTest::newRow("404, empty") << 404 << QByteArray() << false << QStringLiteral("127.0.0.1 无法显示此页面");
+    QTest::newRow("503, empty") << 503 << QByteArray() << true << QStringLiteral("127.0.0.1 暂时无法处理请求");
 }
 
 void TestNetworkRetry::onlyNoAnswerIsRetried()
@@ -145,6 +149,7 @@ void TestNetworkRetry::onlyNoAnswerIsRetried()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, retried);
+    QFETCH(QString, title);
 
     LoopbackServer server;
     QVERIFY(server.listen());
@@ -164,6 +169,7 @@ void TestNetworkRetry::onlyNoAnswerIsRetried()
     QCOMPARE(retry->retries(), 0);
     if (status)
         QCOMPARE(server.requestsFor("/DemoQuornel").size(), 1);
+    QTRY_COMPARE(form->WebBrowser()->title(), title);
 }
 
 void TestNetworkRetry::postIsNotSentAgain()

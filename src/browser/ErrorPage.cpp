@@ -56,6 +56,9 @@ const std::array ErrorTexts{
     ErrorText{ErrorKind::ServerUnavailable, "%1 暂时无法处理请求",
               "服务器答复它暂时不可用，它可能正在重新启动。",
               "请稍候。如果一直如此，请联系系统管理员。"},
+    ErrorText{ErrorKind::ServerError, "%1 无法显示此页面",
+              "服务器答复了一个错误，没有发送页面。",
+              "请检查地址是否正确。如果一直如此，请联系系统管理员。"},
     ErrorText{ErrorKind::ConnectionClosed, "%1 意外地关闭了连接",
               "服务器没有答复就关闭了连接，它可能正在重新启动。",
               "请稍候再试。如果一直如此，请联系系统管理员。"},
@@ -97,7 +100,7 @@ ErrorKind ErrorKindOf(int code, bool httpStatus, bool notYetValid)
             return ErrorKind::ProxySignIn;
         if (code == 502 || code == 503 || code == 504)
             return ErrorKind::ServerUnavailable;
-        return ErrorKind::Other;
+        return ErrorKind::ServerError;
     }
     // Some versions report the engine's codes as positive numbers.
     code = code > 0 ? -code : code;

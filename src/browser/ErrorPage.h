@@ -20,6 +20,7 @@ enum class ErrorKind {
     CertificateWrongName,
     Certificate,
     ServerUnavailable,
+    ServerError,
     ConnectionClosed,
     CutOff,
     Other,

@@ -15,6 +15,13 @@ TLoadingStrip::TLoadingStrip(QWebEngineView *view)
     setFocusPolicy(Qt::NoFocus);
     // It shows that the page is coming; the page under it stays the user's.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_showLater.setSingleShot(true);
+    m_showLater.setInterval(ShowAfterMs);
+    connect(&m_showLater, &QTimer::timeout, this, [this] {
+        place();
+        show();
+        raise();
+    });
     connect(view->page(), &QWebEnginePage::loadingChanged, this, &TLoadingStrip::loadingChanged);
     view->installEventFilter(this);
     hide();
@@ -23,12 +30,11 @@ TLoadingStrip::TLoadingStrip(QWebEngineView *view)
 void TLoadingStrip::loadingChanged(const QWebEngineLoadingInfo &info)
 {
     if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
+        m_showLater.stop();
         hide();
         return;
     }
-    place();
-    show();
-    raise();
+    m_showLater.start();
 }
 
 void TLoadingStrip::place()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProgressBar>
+#include <QTimer>
 
 class QWebEngineLoadingInfo;
 class QWebEngineView;
@@ -21,6 +22,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A load that is done by then never shows the strip: no flicker on every click.
+    static constexpr int ShowAfterMs = 500;
+
     void loadingChanged(const QWebEngineLoadingInfo &info);
     void place();
+
+    QTimer m_showLater;
 };
