@@ -364,8 +364,15 @@ void TestServerFaults::proxySignIn()
     // The window names the proxy and its realm.
     QVERIFY2(message.contains(m_proxy.hostAndPort().section(u':', 0, 0)) && message.contains(QStringLiteral("lab proxy")),
              qPrintable(message));
+    // The proxy was never sent empty credentials.
+    for (const LoopbackServer::Request &request : m_proxy.requests())
+        QVERIFY(request.header("Proxy-Authorization") != "Basic Og==");
     if (cancel) {
         QVERIFY(pageText(browser->page(), QStringLiteral("advice")).contains(QStringLiteral("网络管理员")));
+        // 重试 asks again.
+        m_driver.answer(WindowDriver::ofType<TForm_SignIn>(), {[](QWidget *) { DesktopTools::key(QStringLiteral("Escape")); }});
+        BrowserFixture::evaluate(browser->page(), QStringLiteral("document.getElementById('retry').click(); 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 30000);
         return;
     }
     // Another page through the same proxy: no question again.

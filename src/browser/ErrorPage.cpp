@@ -168,6 +168,11 @@ QString ErrorPageHtml(const LoadFailure &failure)
                                     : QStringLiteral("错误代码 %1").arg(failure.code);
     if (!failure.engineText.isEmpty() && failure.engineText.startsWith(QLatin1String("net::")))
         code += QStringLiteral("（%1）").arg(failure.engineText);
+    // 重试 goes to web addresses only.
+    const QString scheme = failure.url.scheme();
+    const QString address = scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                                ? failure.url.toString(QUrl::FullyEncoded)
+                                : QString();
     // Only what the program wrote is markup; the address and the server's texts are text.
     const QList<std::pair<QString, QString>> fields{
         {QStringLiteral("{{TITLE}}"), heading.toHtmlEscaped()},
@@ -178,7 +183,7 @@ QString ErrorPageHtml(const LoadFailure &failure)
          certificate ? QStringLiteral("<code id=\"command\">%1</code>")
                            .arg(TrustCommand.toHtmlEscaped().replace(u'\n', QLatin1String("<br>")))
                      : QString()},
-        {QStringLiteral("{{ADDRESS}}"), failure.url.toString(QUrl::FullyEncoded).toHtmlEscaped()},
+        {QStringLiteral("{{ADDRESS}}"), address.toHtmlEscaped()},
         {QStringLiteral("{{RETRY}}"), QString::number(failure.retryInSeconds)},
         {QStringLiteral("{{CODE}}"), code.toHtmlEscaped()},
     };
