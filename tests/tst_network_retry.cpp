@@ -3,14 +3,19 @@
 #include <memory>
 
 #include "BrowserFixture.h"
+#include "DesktopTools.h"
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
 #include "TEmbeddedWB.h"
+#include "TLoadingStrip.h"
 #include "TNetworkRetry.h"
+#include "TPageRetryNotice.h"
 #include "TestMain.h"
 
-// The main window's page comes back by itself once its server answers again; what the server
-// answered itself, and what was sent by POST, is never asked again by the program.
+// The main window's page comes back by itself once its server answers again, or says again that
+// it is there (502, 503, 504); what else the server answered itself, and what was sent by POST,
+// is never asked again by the program. A server that never answers is given up on, with the
+// page showing that it is still coming until then.
 class TestNetworkRetry final : public QObject
 {
     Q_OBJECT
@@ -20,6 +25,11 @@ private Q_SLOTS:
     void onlyNoAnswerIsRetried_data();
     void onlyNoAnswerIsRetried();
     void postIsNotSentAgain();
+    void errorPageCountsDownAndRetriesOnClick();
+    void passingStatusIsRetried_data();
+    void passingStatusIsRetried();
+    void silentServerIsGivenUp();
+    void cutDocumentIsRetried();
 };
 
 namespace {
@@ -44,6 +54,12 @@ std::unique_ptr<TForm_Main> mainWindowOn(const QUrl &url)
     form->showMaximized();
     form->WebBrowser()->ensureEngine();
     return form;
+}
+
+QString pageText(QWebEnginePage *page, const QString &id)
+{
+    return BrowserFixture::evaluate(page, QStringLiteral("(document.getElementById('%1') || {}).textContent || ''").arg(id))
+        .toString();
 }
 
 // The statuses of the page's loads, in turn.
@@ -117,11 +133,15 @@ void TestNetworkRetry::onlyNoAnswerIsRetried_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("retried");
 
-    QTest::newRow("connection refused") << 0 << QByteArray() << true;
-    QTest::newRow("500 with the server's page") << 500 << QByteArray("<title>500</title>Internal error") << false;
-    QTest::newRow("500, empty") << 500 << QByteArray() << false;
-    QTest::newRow("404, empty") << 404 << QByteArray() << false;
-    QTest::newRow("503, empty") << 503 << QByteArray() << false;
+    QTest::addColumn<QString>("title");
+
+    // The page shown: the server's own, or the program's for what happened.
+    QTest::newRow("connection refused") << 0 << QByteArray() << true << QStringLiteral("127.0.0.1 拒绝了连接请求");
+    QTest::newRow("500 with the server's page") << 500 << QByteArray("<title>500</title>Internal error") << false
+                                                << QStringLiteral("500");
+    QTest::newRow("500, empty") << 500 << QByteArray() << false << QStringLiteral("127.0.0.1 无法显示此页面");
+    QTest::newRow("404, empty") << 404 << QByteArray() << false << QStringLiteral("127.0.0.1 无法显示此页面");
+    QTest::newRow("503, empty") << 503 << QByteArray() << true << QStringLiteral("127.0.0.1 暂时无法处理请求");
 }
 
 void TestNetworkRetry::onlyNoAnswerIsRetried()
@@ -129,6 +149,7 @@ void TestNetworkRetry::onlyNoAnswerIsRetried()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, retried);
+    QFETCH(QString, title);
 
     LoopbackServer server;
     QVERIFY(server.listen());
@@ -148,6 +169,7 @@ void TestNetworkRetry::onlyNoAnswerIsRetried()
     QCOMPARE(retry->retries(), 0);
     if (status)
         QCOMPARE(server.requestsFor("/DemoQuornel").size(), 1);
+    QTRY_COMPARE(form->WebBrowser()->title(), title);
 }
 
 void TestNetworkRetry::postIsNotSentAgain()
@@ -172,6 +194,170 @@ void TestNetworkRetry::postIsNotSentAgain()
     QTRY_COMPARE_WITH_TIMEOUT(loading.lastOutcome(), QWebEngineLoadingInfo::LoadFailedStatus, 20000);
     QVERIFY(!retry->pending());
     QCOMPARE(retry->retries(), 0);
+}
+
+void TestNetworkRetry::errorPageCountsDownAndRetriesOnClick()
+{
+    const quint16 port = freePort();
+    QVERIFY(port);
+    auto form = mainWindowOn(startUrl(port));
+    TEmbeddedWB *browser = form->WebBrowser();
+    auto *retry = browser->findChild<TNetworkRetry *>();
+    QVERIFY(retry);
+    // The waits grow: the next try is a while off.
+    QTRY_VERIFY_WITH_TIMEOUT(retry->pendingDelayMs() >= 16000, 60000);
+    QTRY_COMPARE(browser->title(), QStringLiteral("127.0.0.1 拒绝了连接请求"));
+    QTRY_VERIFY(QRegularExpression(QStringLiteral("^将在 \\d+ 秒后重试$"))
+                    .match(pageText(browser->page(), QStringLiteral("retry-line")))
+                    .hasMatch());
+    const int seconds = pageText(browser->page(), QStringLiteral("retry-line")).section(u' ', 1, 1).toInt();
+    QVERIFY2(seconds > 0 && seconds <= 16, qPrintable(QString::number(seconds)));
+    // It counts down.
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(browser->page(), QStringLiteral("retry-line"))
+                                 .section(u' ', 1, 1).toInt() < seconds, 10000);
+
+    // The server is back; the user does not wait for the next try and clicks 重试.
+    LoopbackServer server;
+    QVERIFY(server.listen(port));
+    server.route("/DemoQuornel", QByteArray("<!doctype html><title>up</title><p>仪器设备"));
+    const int retriesBefore = retry->retries();
+    const QVariantList box = BrowserFixture::evaluate(browser->page(), QStringLiteral(
+        "(function () { var r = document.getElementById('retry').getBoundingClientRect();"
+        " return [r.left, r.top, r.width, r.height]; })()")).toList();
+    QCOMPARE(box.size(), 4);
+    const QRectF button(box.at(0).toDouble(), box.at(1).toDouble(), box.at(2).toDouble(), box.at(3).toDouble());
+    QVERIFY(button.isValid());
+    DesktopTools::click(browser->mapToGlobal((button.center() * browser->zoomFactor()).toPoint()));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("up"), 20000);
+    QCOMPARE(retry->retries(), retriesBefore);
+    QCOMPARE(browser->url(), startUrl(port));
+    QTRY_VERIFY(!retry->pending());
+}
+
+void TestNetworkRetry::passingStatusIsRetried_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<bool>("withPage");
+    QTest::addColumn<int>("delayMs");
+
+    QTest::newRow("502 with the proxy's page") << 502 << QByteArray() << true << TNetworkRetry::FirstDelayMs;
+    QTest::newRow("503, Retry-After: 5") << 503 << QByteArray("5") << true << 5000;
+    QTest::newRow("503, Retry-After beyond the longest wait") << 503 << QByteArray("600") << true
+                                                              << TNetworkRetry::LongestDelayMs;
+    QTest::newRow("504, empty") << 504 << QByteArray() << false << TNetworkRetry::FirstDelayMs;
+}
+
+void TestNetworkRetry::passingStatusIsRetried()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(bool, withPage);
+    QFETCH(int, delayMs);
+
+    LoopbackServer server;
+    QVERIFY(server.listen());
+    LoopbackServer::Response response;
+    response.status = status;
+    if (withPage)
+        response.body = "<!doctype html><title>restarting</title><h1>Bad Gateway</h1>";
+    if (!retryAfter.isEmpty())
+        response.headers = {{"Retry-After", retryAfter}};
+    server.route("/DemoQuornel", response);
+    auto form = mainWindowOn(server.url(QStringLiteral("/DemoQuornel")));
+    TEmbeddedWB *browser = form->WebBrowser();
+    auto *retry = browser->findChild<TNetworkRetry *>();
+    QVERIFY(retry);
+
+    QTRY_VERIFY_WITH_TIMEOUT(retry->pending(), 20000);
+    QCOMPARE(retry->pendingDelayMs(), delayMs);
+    const QString countdown = QStringLiteral("将在 %1 秒后重试").arg(delayMs / 1000);
+    if (withPage) {
+        // The server's page stays, with the program's notice over it.
+        QCOMPARE(browser->title(), QStringLiteral("restarting"));
+        QVERIFY(retry->notice()->isVisible());
+        QVERIFY2(retry->notice()->Label_Notice()->text().contains(QStringLiteral("HTTP %1").arg(status)),
+                 qPrintable(retry->notice()->Label_Notice()->text()));
+        // It counts down from the wait it was given (a second's wait may be done already).
+        QVERIFY2(delayMs == TNetworkRetry::FirstDelayMs || retry->notice()->Label_Notice()->text().contains(countdown),
+                 qPrintable(retry->notice()->Label_Notice()->text()));
+    } else {
+        QTRY_COMPARE(browser->title(), QStringLiteral("127.0.0.1 暂时无法处理请求"));
+    }
+    if (delayMs > 5000)
+        return;
+    // The application behind it is back: the page comes by itself.
+    server.route("/DemoQuornel", QByteArray("<!doctype html><title>back</title><p>仪器设备"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("back"), 30000);
+    QTRY_VERIFY(!retry->notice()->isVisible());
+    QVERIFY(!retry->pending());
+    QVERIFY(retry->retries() >= 1);
+}
+
+void TestNetworkRetry::silentServerIsGivenUp()
+{
+    LoopbackServer server;
+    QVERIFY(server.listen());
+    LoopbackServer::Response silent;
+    silent.behaviour = LoopbackServer::Behaviour::Silent;
+    server.route("/DemoQuornel", silent);
+    auto form = mainWindowOn(server.url(QStringLiteral("/DemoQuornel")));
+    TEmbeddedWB *browser = form->WebBrowser();
+    auto *retry = browser->findChild<TNetworkRetry *>();
+    auto *strip = browser->findChild<TLoadingStrip *>();
+    QVERIFY(retry);
+    QVERIFY(strip);
+
+    // While the server says nothing, the page shows it is still coming.
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor("/DemoQuornel").isEmpty(), 20000);
+    QTRY_VERIFY(strip->isVisible());
+    QVERIFY(strip->geometry().top() == 0 && strip->width() == browser->width());
+
+    // Then it is given up on, with the program's page and its next try.
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("127.0.0.1 的响应时间过长"),
+                              TNetworkRetry::StallMs + 30000);
+    QVERIFY(retry->showsOwnPage());
+    QTRY_VERIFY(QRegularExpression(QStringLiteral("^(将在 \\d+ 秒后重试|正在重试…)$"))
+                    .match(pageText(browser->page(), QStringLiteral("retry-line")))
+                    .hasMatch());
+
+    // The server answers again; F5 goes to the address, not to the program's page.
+    server.route("/DemoQuornel", QByteArray("<!doctype html><title>awake</title><p>仪器设备"));
+    DesktopTools::wmActivate(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    browser->setFocus();
+    DesktopTools::key(QStringLiteral("F5"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("awake"), 30000);
+    QCOMPARE(browser->url(), server.url(QStringLiteral("/DemoQuornel")));
+    QTRY_VERIFY(!strip->isVisible());
+    QVERIFY(!retry->showsOwnPage());
+}
+
+void TestNetworkRetry::cutDocumentIsRetried()
+{
+    LoopbackServer server;
+    QVERIFY(server.listen());
+    LoopbackServer::Response cut;
+    cut.behaviour = LoopbackServer::Behaviour::CutMidway;
+    cut.body = "<!doctype html><title>half</title><h1>heading</h1>" + QByteArray(64 * 1024, ' ')
+               + "<script>document.title = 'whole'</script>";
+    server.route("/DemoQuornel", cut);
+    auto form = mainWindowOn(server.url(QStringLiteral("/DemoQuornel")));
+    TEmbeddedWB *browser = form->WebBrowser();
+    auto *retry = browser->findChild<TNetworkRetry *>();
+    QVERIFY(retry);
+
+    QTRY_VERIFY_WITH_TIMEOUT(retry->notice()->isVisible(), 20000);
+    QVERIFY2(retry->notice()->Label_Notice()->text().contains(QStringLiteral("没有完整收到")),
+             qPrintable(retry->notice()->Label_Notice()->text()));
+    QVERIFY(retry->pending());
+
+    LoopbackServer::Response whole = cut;
+    whole.behaviour = LoopbackServer::Behaviour::Answer;
+    server.route("/DemoQuornel", whole);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("whole"), 30000);
+    QTRY_VERIFY(!retry->notice()->isVisible());
+    QVERIFY(!retry->pending());
 }
 
 QUORNEL_TEST_MAIN(TestNetworkRetry)

@@ -7,6 +7,7 @@
 #include "TCrashGuard.h"
 #include "TForm_SignIn.h"
 #include "TFullScreen.h"
+#include "TLoadingStrip.h"
 #include "TPageHangWatch.h"
 #include "TPrintHandler.h"
 #include "TUserInputWatch.h"
@@ -26,4 +27,9 @@ TBrowserFeatures::TBrowserFeatures(QWebEngineView *view)
             [view](const QUrl &url, QAuthenticator *authenticator) {
                 TForm_SignIn::Ask(view, url, authenticator);
             });
+    connect(view->page(), &QWebEnginePage::proxyAuthenticationRequired, view,
+            [view](const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost) {
+                TForm_SignIn::AskForProxy(view, url, proxyHost, authenticator);
+            });
+    new TLoadingStrip(view);
 }

@@ -7,7 +7,8 @@ class TCrashGuard;
 class TPrintHandler;
 
 // What a browser does for its user beyond showing the page, attached to one view: keys, find,
-// zoom, full screen, printing, sign-in, and coming back after a renderer crash.
+// zoom, full screen, printing, sign-in (to the server and to a proxy), the strip that shows the
+// page is still loading, and coming back after a renderer crash.
 class TBrowserFeatures final : public QObject
 {
     Q_OBJECT

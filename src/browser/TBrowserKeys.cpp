@@ -7,6 +7,7 @@
 #include <array>
 
 #include "TFindBar.h"
+#include "TNetworkRetry.h"
 
 namespace {
 
@@ -21,7 +22,13 @@ TBrowserKeys::TBrowserKeys(QWebEngineView *view)
     , m_findBar(new TFindBar(view))
 {
     connect(addKeyAction(view, {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}),
-            &QAction::triggered, view, &QWebEngineView::reload);
+            &QAction::triggered, view, [view] {
+                // The program's own page for a failed load stands in for the address.
+                if (auto *retry = view->findChild<TNetworkRetry *>(); retry && retry->showsOwnPage())
+                    retry->retryNow();
+                else
+                    view->reload();
+            });
     connect(addKeyAction(view, {QKeySequence(Qt::ALT | Qt::Key_Left)}), &QAction::triggered, view,
             &QWebEngineView::back);
     connect(addKeyAction(view, {QKeySequence(Qt::ALT | Qt::Key_Right)}), &QAction::triggered, view,

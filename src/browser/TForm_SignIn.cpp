@@ -58,12 +58,33 @@ void TForm_SignIn::Ask(QWidget *page, const QUrl &url, QAuthenticator *authentic
         *authenticator = QAuthenticator();
         return;
     }
-    auto dialog = std::make_unique<TForm_SignIn>(page ? page->window() : nullptr);
     // The realm is the server's text: shown as plain text, never as markup.
     const QString realm = authenticator->realm();
-    dialog->m_message->setText(realm.isEmpty()
-                                   ? QStringLiteral("%1 要求登录。").arg(url.host())
-                                   : QStringLiteral("%1 要求登录：%2").arg(url.host(), realm));
+    run(page,
+        realm.isEmpty() ? QStringLiteral("%1 要求登录。").arg(url.host())
+                        : QStringLiteral("%1 要求登录：%2").arg(url.host(), realm),
+        authenticator);
+}
+
+void TForm_SignIn::AskForProxy(QWidget *page, const QUrl &url, const QString &proxyHost,
+                               QAuthenticator *authenticator)
+{
+    if (TPageHold::active()) {
+        *authenticator = QAuthenticator();
+        return;
+    }
+    const QString realm = authenticator->realm();
+    const QString proxy = QStringLiteral("代理服务器 %1").arg(proxyHost);
+    run(page,
+        realm.isEmpty() ? QStringLiteral("%1 要求登录，才能访问 %2。").arg(proxy, url.host())
+                        : QStringLiteral("%1 要求登录，才能访问 %2：%3").arg(proxy, url.host(), realm),
+        authenticator);
+}
+
+void TForm_SignIn::run(QWidget *page, const QString &message, QAuthenticator *authenticator)
+{
+    auto dialog = std::make_unique<TForm_SignIn>(page ? page->window() : nullptr);
+    dialog->m_message->setText(message);
     dialog->m_user->setFocus();
 
     QPointer<TForm_SignIn> guard(dialog.get());

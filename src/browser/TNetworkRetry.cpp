@@ -1,6 +1,8 @@
 #include "TNetworkRetry.h"
 
+#include <QDateTime>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <utility>
 
 #include "BrowserLog.h"
+#include "TPageRetryNotice.h"
+#include "TWebPage.h"
 
 namespace {
 
@@ -25,19 +29,45 @@ constexpr std::array NoAnswerErrors{
     -106, // no network at all
     -109, // address unreachable
     -118, // connection timed out
+    -130, // the proxy did not answer
     -137, // name resolution failed
     -324, // the server closed the connection without a word
 };
+
+// The engine's progress of a load whose server has not sent anything yet.
+constexpr int NothingArrivedProgress = 10;
+
+// Asks the server the page came from for its Retry-After, in the page's own origin (a HEAD: the
+// page's address is not loaded again by it).
+const QString RetryAfterScript = QStringLiteral(
+    "(function () {"
+    "  try {"
+    "    var r = new XMLHttpRequest(); r.open('HEAD', location.href, false); r.send();"
+    "    return r.getResponseHeader('Retry-After') || '';"
+    "  } catch (e) { return ''; }"
+    "})()");
+
+int secondsOf(int ms)
+{
+    return (ms + 999) / 1000;
+}
 
 } // namespace
 
 TNetworkRetry::TNetworkRetry(QWebEngineView *view)
     : QWebEngineUrlRequestInterceptor(view)
     , m_view(view)
+    , m_notice(new TPageRetryNotice(view))
 {
+    setObjectName(QStringLiteral("NetworkRetry"));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &TNetworkRetry::retryNow);
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setInterval(StallMs);
+    connect(&m_stallTimer, &QTimer::timeout, this, &TNetworkRetry::stalled);
+    connect(m_notice, &TPageRetryNotice::retryRequested, this, &TNetworkRetry::retryNow);
     connect(view->page(), &QWebEnginePage::loadingChanged, this, &TNetworkRetry::loadingChanged);
+    connect(view->page(), &QWebEnginePage::loadProgress, this, [this](int progress) { m_progress = progress; });
     view->page()->setUrlRequestInterceptor(this);
 }
 
@@ -48,6 +78,26 @@ bool TNetworkRetry::isNoAnswer(int errorCode)
     return std::find(NoAnswerErrors.begin(), NoAnswerErrors.end(), code) != NoAnswerErrors.end();
 }
 
+bool TNetworkRetry::isPassingStatus(int status)
+{
+    return status == 502 || status == 503 || status == 504;
+}
+
+int TNetworkRetry::retryAfterMs(const QByteArray &value)
+{
+    const QByteArray text = value.trimmed();
+    if (text.isEmpty())
+        return -1;
+    bool number = false;
+    const qint64 seconds = text.toLongLong(&number);
+    if (number)
+        return seconds < 0 ? -1 : int(std::min<qint64>(seconds, LongestDelayMs / 1000) * 1000);
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+    if (!when.isValid())
+        return -1;
+    return int(std::clamp<qint64>(QDateTime::currentDateTimeUtc().msecsTo(when), 0, LongestDelayMs));
+}
+
 void TNetworkRetry::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
     if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
@@ -56,63 +106,151 @@ void TNetworkRetry::interceptRequest(QWebEngineUrlRequestInfo &info)
     m_lastRequestMethod = info.requestMethod();
 }
 
+bool TNetworkRetry::wasPost(const QUrl &url) const
+{
+    return m_lastRequestUrl == url && m_lastRequestMethod == "POST";
+}
+
 void TNetworkRetry::loadingChanged(const QWebEngineLoadingInfo &info)
 {
+    // The program's own page for a server that did not answer is not a load of the user's.
+    if (m_showingOwnPage && info.url().scheme() == QLatin1String("data"))
+        return;
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         // Whatever loads now decides; a load of the user's to another address ends the retries.
+        ++m_loadSerial;
         m_timer.stop();
+        m_notice->hide();
+        m_showingOwnPage = false;
+        m_progress = 0;
+        m_loadingUrl = info.url();
+        m_stallTimer.start();
         if (!std::exchange(m_ownLoadStarting, false) && info.url() != m_url)
             stop();
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
+        m_stallTimer.stop();
         if (!m_url.isEmpty())
             qCDebug(lcBrowser).noquote() << info.url().toString() << "answered again after" << m_retries
                                          << "retries";
         stop();
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_stallTimer.stop();
+        if (std::exchange(m_givingUp, false)) {
+            const int delayMs = scheduleRetry(m_loadingUrl);
+            showErrorPage({ErrorKind::TimedOut, m_loadingUrl, -7, QString(), secondsOf(delayMs)}, false);
+            return;
+        }
         stop();
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
-        break;
-    }
-    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain || !isNoAnswer(info.errorCode())) {
-        qCDebug(lcBrowser).noquote() << info.url().toString() << "failed:" << info.errorCode() << info.errorString()
-                                     << ": an answer of the server's, not asked again";
-        stop();
+        m_stallTimer.stop();
+        loadFailed(info);
         return;
     }
-    if (m_lastRequestUrl == info.url() && m_lastRequestMethod == "POST") {
-        qCDebug(lcBrowser).noquote() << info.url().toString() << "failed:" << info.errorString()
-                                     << ": a POST, never sent again by the program";
-        stop();
-        return;
-    }
-    scheduleRetry(info.url());
 }
 
-void TNetworkRetry::scheduleRetry(const QUrl &url)
+void TNetworkRetry::loadFailed(const QWebEngineLoadingInfo &info)
+{
+    const QUrl url = info.url();
+    const bool httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+    const auto *page = qobject_cast<TWebPage *>(m_view->page());
+    const ErrorKind kind =
+        ErrorKindOf(info.errorCode(), httpStatus, page && page->certificateNotYetValid(url));
+    const bool post = wasPost(url);
+    const bool retried = !post
+                         && (httpStatus ? isPassingStatus(info.errorCode())
+                                        : isNoAnswer(info.errorCode()) || kind == ErrorKind::CutOff);
+    qCDebug(lcBrowser).noquote() << url.toString() << "failed:" << info.errorCode() << info.errorString()
+                                 << (retried ? ": loaded again" : post ? ": a POST, never sent again by the program"
+                                                                       : ": an answer of the server's, not asked again");
+    if (!retried)
+        stop();
+
+    if (info.isErrorPage()) {
+        // The engine shows its own page for it: the program's goes in its place.
+        const int delayMs = retried ? scheduleRetry(url) : 0;
+        showErrorPage({kind, url, info.errorCode(), info.errorString(), secondsOf(delayMs)}, true);
+        return;
+    }
+    if (kind == ErrorKind::ProxySignIn) {
+        // The proxy's own answer would stand as the site's page: the program's says what happened.
+        showErrorPage({kind, url, info.errorCode(), info.errorString(), 0}, false);
+        return;
+    }
+    if (!retried)
+        return;
+    if (kind == ErrorKind::CutOff) {
+        m_notice->showRetry(QStringLiteral("页面没有完整收到：连接在传完之前断开了。"), secondsOf(scheduleRetry(url)));
+        return;
+    }
+    // The server's own page is shown; how long to wait is the server's to say.
+    const int serial = m_loadSerial;
+    const int status = info.errorCode();
+    m_view->page()->runJavaScript(RetryAfterScript, QWebEngineScript::ApplicationWorld,
+                                  [this, serial, url, status](const QVariant &value) {
+                                      if (serial == m_loadSerial)
+                                          serverStatus(url, status, retryAfterMs(value.toString().toLatin1()));
+                                  });
+}
+
+void TNetworkRetry::serverStatus(const QUrl &url, int status, int retryAfter)
+{
+    const int delayMs = scheduleRetry(url, retryAfter);
+    m_notice->showRetry(QStringLiteral("服务器暂时无法处理请求（HTTP %1），它可能正在重新启动。").arg(status),
+                        secondsOf(delayMs));
+}
+
+int TNetworkRetry::scheduleRetry(const QUrl &url, int preferredMs)
 {
     if (url != m_url) {
         m_url = url;
         m_delayMs = FirstDelayMs;
         watchNetwork();
     }
-    qCDebug(lcBrowser).noquote() << url.toString() << "got no answer: loaded again in" << m_delayMs << "ms";
-    m_timer.start(m_delayMs);
+    const int delayMs = preferredMs >= 0 ? std::clamp(preferredMs, FirstDelayMs, LongestDelayMs) : m_delayMs;
+    qCDebug(lcBrowser).noquote() << url.toString() << "loaded again in" << delayMs << "ms";
+    m_timer.start(delayMs);
     m_delayMs = std::min(m_delayMs * 2, LongestDelayMs);
+    return delayMs;
+}
+
+void TNetworkRetry::stalled()
+{
+    // A server that has begun to send is let finish; a POST is the server's to take its time over.
+    if (m_progress > NothingArrivedProgress || wasPost(m_loadingUrl))
+        return;
+    qCDebug(lcBrowser).noquote() << m_loadingUrl.toString() << "sent nothing in" << StallMs << "ms: given up on";
+    m_givingUp = true;
+    m_view->page()->triggerAction(QWebEnginePage::Stop);
+}
+
+void TNetworkRetry::showErrorPage(const LoadFailure &failure, bool inEngineDocument)
+{
+    const QString html = ErrorPageHtml(failure);
+    if (!inEngineDocument) {
+        // The engine has no page for a load that was stopped: the program's own goes in a document
+        // of no origin.
+        m_showingOwnPage = true;
+        m_ownPageUrl = failure.url;
+        m_view->page()->setHtml(html);
+        return;
+    }
+    m_view->page()->runJavaScript(ReplaceErrorDocumentScript(html));
 }
 
 void TNetworkRetry::retryNow()
 {
     m_timer.stop();
-    if (m_url.isEmpty())
+    const QUrl url = m_url.isEmpty() && m_showingOwnPage ? m_ownPageUrl : m_url;
+    if (url.isEmpty())
         return;
     ++m_retries;
     m_ownLoadStarting = true;
     // A plain GET of the address, never a resubmission.
-    m_view->page()->load(m_url);
+    m_view->page()->load(url);
 }
 
 void TNetworkRetry::stop()

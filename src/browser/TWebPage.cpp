@@ -5,6 +5,7 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSslCertificate>
 #include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
@@ -36,6 +37,11 @@ bool TWebPage::showsNothing() const
     return history()->count() == 0;
 }
 
+bool TWebPage::certificateNotYetValid(const QUrl &url) const
+{
+    return m_refusedCertificateNotYetValid && url.host() == m_refusedCertificateHost;
+}
+
 void TWebPage::refuseWhatThePageMayNotHave()
 {
     // No camera, microphone, location, notifications, screen capture or mouse lock.
@@ -47,9 +53,13 @@ void TWebPage::refuseWhatThePageMayNotHave()
             });
     // A bad certificate ends in the engine's error page; there is no "continue anyway".
     connect(this, &QWebEnginePage::certificateError, this,
-            [](QWebEngineCertificateError error) {
+            [this](QWebEngineCertificateError error) {
                 qCDebug(lcBrowser).noquote() << "certificate of" << error.url().toString() << "refused:"
                                              << error.description();
+                const QList<QSslCertificate> chain = error.certificateChain();
+                m_refusedCertificateHost = error.url().host();
+                m_refusedCertificateNotYetValid = !chain.isEmpty()
+                                                  && chain.constFirst().effectiveDate() > QDateTime::currentDateTime();
                 error.rejectCertificate();
             });
 }

@@ -31,6 +31,9 @@ public:
     void setOpenerView(QWidget *view) { m_openerView = view; }
     // Nothing has been shown in the page yet.
     bool showsNothing() const;
+    // The last certificate refused for `url`'s host had not begun its validity yet (the engine
+    // reports that and an expired one alike).
+    bool certificateNotYetValid(const QUrl &url) const;
 
 Q_SIGNALS:
     // The page was opened for an address that is not shown in a window (refused, or handed to a
@@ -56,4 +59,6 @@ private:
     bool m_ending = false;
     bool m_ended = false;
     QPointer<QWidget> m_openerView;
+    QString m_refusedCertificateHost;
+    bool m_refusedCertificateNotYetValid = false;
 };

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -33,9 +35,44 @@ bool LoopbackServer::listen(quint16 port)
     return m_server.listen(QHostAddress::LocalHost, port);
 }
 
+void LoopbackServer::useTls(const QList<QSslCertificate> &chain, const QSslKey &key)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_server.tls = tls;
+}
+
+void LoopbackServer::Listener::incomingConnection(qintptr descriptor)
+{
+    if (tls.localCertificate().isNull()) {
+        QTcpServer::incomingConnection(descriptor);
+        return;
+    }
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setSslConfiguration(tls);
+    // A client that refuses the certificate just goes away.
+    connect(socket, &QSslSocket::sslErrors, socket, [socket] { socket->abort(); });
+    socket->startServerEncryption();
+    addPendingConnection(socket);
+}
+
+void LoopbackServer::close()
+{
+    m_server.close();
+    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+        socket->abort();
+}
+
 QUrl LoopbackServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+    const QString scheme = m_server.tls.localCertificate().isNull() ? QStringLiteral("http") : QStringLiteral("https");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(path));
 }
 
 QString LoopbackServer::hostAndPort() const
@@ -149,7 +186,7 @@ LoopbackServer::Response LoopbackServer::responseFor(const QByteArray &path) con
 void LoopbackServer::answer(QTcpSocket *socket, const Request &request)
 {
     const Response response = responseFor(request.target.split('?').first());
-    auto send = [socket, response] {
+    auto send = [socket, response, request] {
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
         switch (response.behaviour) {
@@ -162,6 +199,7 @@ void LoopbackServer::answer(QTcpSocket *socket, const Request &request)
         case Behaviour::Answer:
         case Behaviour::ResetMidway:
         case Behaviour::StallMidway:
+        case Behaviour::CutMidway:
             break;
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
@@ -177,11 +215,17 @@ void LoopbackServer::answer(QTcpSocket *socket, const Request &request)
             socket->abort();
             return;
         }
+        if (response.behaviour == Behaviour::CutMidway) {
+            socket->write(head + response.body.left(response.body.size() / 2));
+            socket->disconnectFromHost();
+            return;
+        }
         if (response.behaviour == Behaviour::StallMidway) {
             socket->write(head + response.body.left(response.body.size() / 2));
             return;
         }
-        socket->write(head + response.body);
+        // A HEAD is answered with the headers alone, as HTTP wants.
+        socket->write(request.method == "HEAD" ? head : head + response.body);
     };
     if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, socket, send);

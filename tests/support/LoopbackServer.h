@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -31,6 +32,7 @@ public:
         Silent,         // read the request, never answer
         ResetMidway,    // send half the response, then abort the connection
         StallMidway,    // send half the response, then nothing more
+        CutMidway,      // send half the response, then close the connection in order
         Garbage,        // send bytes that are not HTTP
     };
 
@@ -48,6 +50,10 @@ public:
     ~LoopbackServer() override;
     // Binds to `port` (0: any free port). False when the port is taken.
     bool listen(quint16 port = 0);
+    // Stops listening and drops the open connections: whoever connects next is refused.
+    void close();
+    // Speaks HTTPS with this certificate (and its chain) and key from now on; url() says https.
+    void useTls(const QList<QSslCertificate> &chain, const QSslKey &key);
 
     quint16 port() const { return m_server.serverPort(); }
     // http://127.0.0.1:PORT + path
@@ -78,6 +84,16 @@ private:
     QByteArray m_folderIndex;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    // A server whose connections speak TLS once it has a certificate.
+    class Listener final : public QTcpServer
+    {
+    public:
+        QSslConfiguration tls;
+
+    protected:
+        void incomingConnection(qintptr descriptor) override;
+    };
+
     // Last, so that its sockets go before the state their handlers use.
-    QTcpServer m_server;
+    Listener m_server;
 };

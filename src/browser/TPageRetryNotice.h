@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QFrame>
+#include <QTimer>
+
+class QLabel;
+class QPushButton;
+
+// A strip along the top of a page the server answered with an error of its own, or sent only in
+// part: says what happened and counts down to the program's next try, with 重试 to try at once.
+// The server's page stays visible below it.
+class TPageRetryNotice final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TPageRetryNotice)
+
+public:
+    explicit TPageRetryNotice(QWidget *page);
+
+    // `what` happened; the next try comes in `seconds`.
+    void showRetry(const QString &what, int seconds);
+
+    QLabel *Label_Notice() const { return m_text; }
+    QPushButton *Button_Retry() const { return m_retry; }
+
+Q_SIGNALS:
+    void retryRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+    void showRemaining();
+
+    QLabel *m_text = nullptr;
+    QPushButton *m_retry = nullptr;
+    QTimer m_tick;
+    QString m_what;
+    int m_seconds = 0;
+};
