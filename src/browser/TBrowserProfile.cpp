@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "BrowserLog.h"
+#include "EnvironmentLock.h"
 #include "Language.h"
 #include "ProcessState.h"
 #include "TDownloadManager.h"
@@ -157,8 +158,12 @@ TBrowserProfile::~TBrowserProfile()
 
 TBrowserProfile *TBrowserProfile::program()
 {
-    if (!s_program)
+    if (!s_program) {
+        // The first profile starts the engine, which adds to the environment while the caption
+        // worker may be setting up fonts (see EnvironmentLock).
+        const QWriteLocker writing(&EnvironmentLock());
         s_program = new TBrowserProfile;
+    }
     return s_program;
 }
 
