@@ -162,7 +162,12 @@ void TestHostilePages::initTestCase()
                              " if (++opened >= 100) clearInterval(timer); }, 5);</script>");
     // Prints again from its own afterprint, which the engine answers at once: a loop in the renderer.
     m_server.route("/reprint", "<!doctype html><title>reprint</title><p>设备清单<script>"
+                               "window.before = 0; onbeforeprint = () => ++window.before;"
                                "onafterprint = () => print(); print();</script>");
+    // Stuck in its beforeprint, which comes while the preview is being made.
+    m_server.route("/stuck-before", "<!doctype html><title>stuck-before</title><p>设备清单<script>"
+                                    "onbeforeprint = () => { navigator.sendBeacon('/stuck-now'); for (;;) {} };"
+                                    "print();</script>");
     // The same with a print() of a frame's own, taken before anything of the program's could run there.
     m_server.route("/reprint-frame", "<!doctype html><title>reprint-frame</title><p>设备清单<script>"
                                      "const frame = document.createElement('iframe');"
@@ -182,6 +187,7 @@ void TestHostilePages::initTestCase()
 void TestHostilePages::init()
 {
     QDir(m_downloads).removeRecursively();
+    m_server.clearRequests();
 }
 
 std::unique_ptr<TForm_Main> TestHostilePages::open(const QByteArray &path)
@@ -524,6 +530,7 @@ void TestHostilePages::rendererGoesWithAPrintRequest_data()
     QTest::newRow("print() from afterprint, preview open") << QByteArray("/reprint") << false << false << 2;
     QTest::newRow("a frame's print() from afterprint") << QByteArray("/reprint-frame") << false << false << -1;
     QTest::newRow("Ctrl+P on a stuck page") << QByteArray("/stuck") << true << false << 0;
+    QTest::newRow("stuck in its beforeprint") << QByteArray("/stuck-before") << false << false << -1;
 }
 
 // The page's renderer goes (killed, out of memory, or ended by the unresponsive-page question)
@@ -550,11 +557,15 @@ void TestHostilePages::rendererGoesWithAPrintRequest()
     }
     auto previewUp = [printing] { return printing->preview() && printing->preview()->isVisible(); };
     QTRY_VERIFY_WITH_TIMEOUT(previewUp(), 15000);
+    if (page == "/stuck-before")
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server.requestsFor("/stuck-now").isEmpty(), 15000);
     // A page that answers shows its pages; the loop of its own print() calls has not run on.
     if (!stuck && mostAsked >= 0) {
         QTRY_VERIFY_WITH_TIMEOUT(printing->preview()->pagesShown() > 0, 15000);
         QCOMPARE(BrowserFixture::evaluate(webPage, QStringLiteral("6 * 7")).toInt(), 42);
         QVERIFY2(asked.size() <= mostAsked, qPrintable(QString::number(asked.size())));
+        // The page had its beforeprint for the preview, once.
+        QCOMPARE(BrowserFixture::evaluate(webPage, QStringLiteral("window.before")).toInt(), 1);
     }
     if (closePreview) {
         DesktopTools::key(QStringLiteral("Escape"));
@@ -567,8 +578,9 @@ void TestHostilePages::rendererGoesWithAPrintRequest()
     // Loaded again once, in a new renderer; the program is alive to see it.
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
     QVERIFY(loads.constLast().constFirst().toBool());
-    QCOMPARE(BrowserFixture::evaluate(webPage, QStringLiteral("document.title")).toString(),
-             QString::fromLatin1(page.mid(1)));
+    // Asked for again: a page stuck in its beforeprint may well be stuck there again, which costs
+    // that page only.
+    QCOMPARE(m_server.requestsFor(page).size(), 2);
     QVERIFY(!printing->isMakingPdf());
     if (previewUp()) {
         DesktopTools::key(QStringLiteral("Escape"));

@@ -33,10 +33,17 @@ const QString PrintGuardScriptName = QStringLiteral("quornel-print-guard");
 // of the user's, never again from the page's own afterprint, beforeprint or timer. The engine
 // answers every print() at once, and a page that prints again from its afterprint would
 // otherwise loop inside its renderer thousands of times a second.
+// The engine's own beforeprint goes to no listener of the page's: it comes while the engine holds
+// the request, and a listener that never returns would hold it for good. The page gets its
+// beforeprint just before, from BeforePrintSource.
 const char PrintGuardSource[] = R"js((function () {
     const enginePrint = window.print;
     if (typeof enginePrint !== 'function')
         return;
+    window.addEventListener('beforeprint', function (event) {
+        if (event.isTrusted)
+            event.stopImmediatePropagation();
+    }, true);
     let inputs = 0;
     let printedAt = -1;
     for (const type of ['keydown', 'mousedown', 'touchstart'])
@@ -51,6 +58,17 @@ const char PrintGuardSource[] = R"js((function () {
         },
     });
 })();)js";
+
+// The page's beforeprint, in every frame it can reach, before the engine is asked for the PDF; the
+// answer comes once the page's listeners have returned.
+const char BeforePrintSource[] = R"js((function dispatch(frame) {
+    try {
+        frame.dispatchEvent(new Event('beforeprint'));
+        for (let i = 0; i < frame.frames.length; ++i)
+            dispatch(frame.frames[i]);
+    } catch (e) {
+    }
+})(window), 0)js";
 
 QWebEngineScript printGuardScript()
 {
@@ -204,13 +222,15 @@ void TPrintHandler::sendWhenAnswering(quint64 run, const QPageLayout &layout, co
 {
     // A renderer stuck in the page's script would hold the request for as long as it is stuck, and
     // one inside a print() of the page's own drops it unanswered: either way the engine would
-    // still hold it when that renderer goes. This answers only once the renderer is free.
+    // still hold it when that renderer goes. The page's beforeprint, which may be stuck too, has
+    // run when this answers.
     const quint64 askedBefore = m_pageAsked;
     QPointer<TPrintHandler> self(this);
     m_view->page()->runJavaScript(
-        QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-        [self, run, askedBefore, layout, ranges](const QVariant &) {
-            if (!self || run != self->m_pdfRun || !self->m_making)
+        QString::fromLatin1(BeforePrintSource), QWebEngineScript::ApplicationWorld,
+        [self, run, askedBefore, layout, ranges](const QVariant &answer) {
+            // No answer: the page or its renderer is going (the engine calls back with nothing then).
+            if (!answer.isValid() || !self || run != self->m_pdfRun || !self->m_making)
                 return;
             if (self->m_pageAsked != askedBefore) {
                 QTimer::singleShot(PageBusyRetryMs, self, [self, run, layout, ranges] {
