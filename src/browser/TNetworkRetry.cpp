@@ -1,6 +1,7 @@
 #include "TNetworkRetry.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineUrlRequestInfo>
@@ -189,10 +190,12 @@ void TNetworkRetry::loadFailed(const QWebEngineLoadingInfo &info)
     // The server's own page is shown; how long to wait is the server's to say.
     const int serial = m_loadSerial;
     const int status = info.errorCode();
+    // The page may outlive this watch (it is retired after its view), and answer late.
+    const QPointer<TNetworkRetry> self(this);
     m_view->page()->runJavaScript(RetryAfterScript, QWebEngineScript::ApplicationWorld,
-                                  [this, serial, url, status](const QVariant &value) {
-                                      if (serial == m_loadSerial)
-                                          serverStatus(url, status, retryAfterMs(value.toString().toLatin1()));
+                                  [self, serial, url, status](const QVariant &value) {
+                                      if (self && serial == self->m_loadSerial)
+                                          self->serverStatus(url, status, retryAfterMs(value.toString().toLatin1()));
                                   });
 }
 
