@@ -134,12 +134,13 @@ void TestLanguage::errorPage()
     QTRY_VERIFY_WITH_TIMEOUT(
         (text = BrowserFixture::evaluate(page, QStringLiteral("document.body ? document.body.innerText : ''"))
                     .toString())
-            .contains(QStringLiteral("无法访问此网站")),
+            .contains(QStringLiteral("127.0.0.1 拒绝了连接请求")),
         15000);
-    QVERIFY2(!text.contains(QStringLiteral("This site can")), qPrintable(text));
-    // The engine's zh-CN pack names its pages' language "zh".
+    QVERIFY2(!text.contains(QStringLiteral("This site can")) && !text.contains(QStringLiteral("refused")),
+             qPrintable(text));
+    // The program's own error page, in place of the engine's.
     QCOMPARE(BrowserFixture::evaluate(page, QStringLiteral("document.documentElement.lang")).toString(),
-             QStringLiteral("zh"));
+             QStringLiteral("zh-CN"));
 }
 
 void TestLanguage::fileDialog()

@@ -7,6 +7,7 @@
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
 #include "TEmbeddedWB.h"
+#include "TForm_Popup.h"
 #include "TLoadingStrip.h"
 #include "TNetworkRetry.h"
 #include "TPageRetryNotice.h"
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void passingStatusIsRetried();
     void silentServerIsGivenUp();
     void cutDocumentIsRetried();
+    void popupExplainsWithoutRetrying();
 };
 
 namespace {
@@ -358,6 +360,38 @@ void TestNetworkRetry::cutDocumentIsRetried()
     QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("whole"), 30000);
     QTRY_VERIFY(!retry->notice()->isVisible());
     QVERIFY(!retry->pending());
+}
+
+void TestNetworkRetry::popupExplainsWithoutRetrying()
+{
+    const quint16 deadPort = freePort();
+    QVERIFY(deadPort);
+    LoopbackServer server;
+    QVERIFY(server.listen());
+    server.route("/DemoQuornel", QStringLiteral("<!doctype html><title>opener</title>"
+                                                "<a href='%1' target=_blank style='display:block;height:100vh'>open</a>")
+                                     .arg(startUrl(deadPort).toString())
+                                     .toUtf8());
+    auto form = BrowserFixture::openMainWindow(server.url(QStringLiteral("/DemoQuornel")));
+    QVERIFY(form);
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    const auto popup = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TForm_Popup *>(w); p && p->isVisible())
+                return p;
+        return static_cast<TForm_Popup *>(nullptr);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(popup(), 20000);
+    TEmbeddedWB *browser = popup()->WebBrowser();
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("127.0.0.1 拒绝了连接请求"), 20000);
+    QTRY_COMPARE(pageText(browser->page(), QStringLiteral("retry")), QStringLiteral("重试"));
+    // The popup's page is explained, not loaded again by itself.
+    auto *retry = browser->findChild<TNetworkRetry *>();
+    QVERIFY(retry);
+    QVERIFY(!retry->pending());
+    QCOMPARE(retry->retries(), 0);
+    QCOMPARE(pageText(browser->page(), QStringLiteral("retry-line")), QString());
+    popup()->close();
 }
 
 QUORNEL_TEST_MAIN(TestNetworkRetry)

@@ -478,18 +478,25 @@ void TestServerFaults::errorPages()
         return;
     // The program's own page, for the address that failed; the engine's is gone.
     QCOMPARE(browser->url(), url);
-    QTRY_COMPARE(pageText(browser->page(), QStringLiteral("heading")), title);
-    QVERIFY2(pageText(browser->page(), QStringLiteral("advice")).contains(advice),
-             qPrintable(pageText(browser->page(), QStringLiteral("advice"))));
-    QCOMPARE(pageText(browser->page(), QStringLiteral("retry")), QStringLiteral("重试"));
+    // The page may be shown again meanwhile by a retry (a look then waits for an answer that does
+    // not come): each look waits for it, long enough for the tries to space out.
+    QTRY_COMPARE_WITH_TIMEOUT(pageText(browser->page(), QStringLiteral("heading")), title, 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(pageText(browser->page(), QStringLiteral("advice")).contains(advice),
+                              qPrintable(pageText(browser->page(), QStringLiteral("advice"))), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageText(browser->page(), QStringLiteral("retry")), QStringLiteral("重试"), 30000);
     auto *retry = browser->findChild<TNetworkRetry *>();
     QVERIFY(retry);
-    QCOMPARE(retry->pending(), retried);
-    const QString line = pageText(browser->page(), QStringLiteral("retry-line"));
-    if (retried)
-        QVERIFY2(QRegularExpression(QStringLiteral("^(将在 \\d+ 秒后重试|正在重试…)$")).match(line).hasMatch(), qPrintable(line));
-    else
-        QVERIFY2(line.isEmpty(), qPrintable(line));
+    if (retried) {
+        QVERIFY(retry->pending() || retry->retries() > 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(QRegularExpression(QStringLiteral("^(将在 \\d+ 秒后重试|正在重试…)$"))
+                         .match(pageText(browser->page(), QStringLiteral("retry-line")))
+                         .hasMatch(),
+                     qPrintable(pageText(browser->page(), QStringLiteral("retry-line"))), 30000);
+    } else {
+        QVERIFY(!retry->pending());
+        QCOMPARE(retry->retries(), 0);
+        QCOMPARE(pageText(browser->page(), QStringLiteral("retry-line")), QString());
+    }
     // A certificate has no way past it.
     QVERIFY(!BrowserFixture::evaluate(browser->page(), QStringLiteral("document.body.innerHTML")).toString().contains(QStringLiteral("继续")));
 }

@@ -78,9 +78,9 @@ void TEmbeddedWB::ensureEngine()
         if (TDownloadManager *downloads = m_profile->downloads())
             downloads->showProgressWindow();
     });
-    // The main window's page comes back by itself when its server was out of reach.
-    if (m_mainBrowser)
-        new TNetworkRetry(this);
+    // A page that does not come is explained; the main window's comes back by itself when its
+    // server was out of reach.
+    new TNetworkRetry(this, m_mainBrowser ? TNetworkRetry::Mode::LoadsAgain : TNetworkRetry::Mode::ExplainsOnly);
     applyHostSettings();
     if (!m_pendingUrl.isEmpty())
         QWebEngineView::load(std::exchange(m_pendingUrl, QUrl()));

@@ -1,6 +1,7 @@
 #include "TNetworkRetry.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineUrlRequestInfo>
@@ -54,9 +55,10 @@ int secondsOf(int ms)
 
 } // namespace
 
-TNetworkRetry::TNetworkRetry(QWebEngineView *view)
+TNetworkRetry::TNetworkRetry(QWebEngineView *view, Mode mode)
     : QWebEngineUrlRequestInterceptor(view)
     , m_view(view)
+    , m_mode(mode)
     , m_notice(new TPageRetryNotice(view))
 {
     setObjectName(QStringLiteral("NetworkRetry"));
@@ -139,7 +141,7 @@ void TNetworkRetry::loadingChanged(const QWebEngineLoadingInfo &info)
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         m_stallTimer.stop();
         if (std::exchange(m_givingUp, false)) {
-            const int delayMs = scheduleRetry(m_loadingUrl);
+            const int delayMs = m_mode == Mode::LoadsAgain ? scheduleRetry(m_loadingUrl) : 0;
             showErrorPage({ErrorKind::TimedOut, m_loadingUrl, -7, QString(), secondsOf(delayMs)}, false);
             return;
         }
@@ -160,7 +162,7 @@ void TNetworkRetry::loadFailed(const QWebEngineLoadingInfo &info)
     const ErrorKind kind =
         ErrorKindOf(info.errorCode(), httpStatus, page && page->certificateNotYetValid(url));
     const bool post = wasPost(url);
-    const bool retried = !post
+    const bool retried = m_mode == Mode::LoadsAgain && !post
                          && (httpStatus ? isPassingStatus(info.errorCode())
                                         : isNoAnswer(info.errorCode()) || kind == ErrorKind::CutOff);
     qCDebug(lcBrowser).noquote() << url.toString() << "failed:" << info.errorCode() << info.errorString()
@@ -189,10 +191,12 @@ void TNetworkRetry::loadFailed(const QWebEngineLoadingInfo &info)
     // The server's own page is shown; how long to wait is the server's to say.
     const int serial = m_loadSerial;
     const int status = info.errorCode();
+    // The page may outlive this watch (it is retired after its view), and answer late.
+    const QPointer<TNetworkRetry> self(this);
     m_view->page()->runJavaScript(RetryAfterScript, QWebEngineScript::ApplicationWorld,
-                                  [this, serial, url, status](const QVariant &value) {
-                                      if (serial == m_loadSerial)
-                                          serverStatus(url, status, retryAfterMs(value.toString().toLatin1()));
+                                  [self, serial, url, status](const QVariant &value) {
+                                      if (self && serial == self->m_loadSerial)
+                                          self->serverStatus(url, status, retryAfterMs(value.toString().toLatin1()));
                                   });
 }
 
@@ -244,7 +248,7 @@ void TNetworkRetry::showErrorPage(const LoadFailure &failure, bool inEngineDocum
 void TNetworkRetry::retryNow()
 {
     m_timer.stop();
-    const QUrl url = m_url.isEmpty() && m_showingOwnPage ? m_ownPageUrl : m_url;
+    const QUrl url = m_showingOwnPage ? m_ownPageUrl : m_url;
     if (url.isEmpty())
         return;
     ++m_retries;

@@ -12,16 +12,17 @@ class QWebEngineLoadingInfo;
 class QWebEngineView;
 class TPageRetryNotice;
 
-// What the main window's page shows and does when its document does not come.
+// What a browser's page shows and does when its document does not come.
 //
 // A failed load shows the program's own error page for its kind (see ErrorPage.h) in place of the
-// engine's. A page that got no answer at all from its server (refused, unreachable, name not
-// resolved, timed out, reset), whose document was cut off, or whose server said 502, 503 or 504
-// (honouring its Retry-After up to LongestDelayMs) is loaded again by itself: soon at first, then
-// less often, and at once when the machine's network comes back; the page counts down to the next
-// try. A server that has not answered after StallMs is given up on as timed out. Anything sent by
-// POST is never sent again, nor given up on; other answers of the server's are not asked again.
-// The retries end when the page loads, or when the user goes to another address.
+// engine's, in every window. In the main window (Mode::LoadsAgain), a page that got no answer at
+// all from its server (refused, unreachable, name not resolved, timed out, reset), whose document
+// was cut off, or whose server said 502, 503 or 504 (honouring its Retry-After up to
+// LongestDelayMs) is loaded again by itself: soon at first, then less often, and at once when the
+// machine's network comes back; the page counts down to the next try. A server that has not
+// answered after StallMs is given up on as timed out. Anything sent by POST is never sent again,
+// nor given up on; other answers of the server's are not asked again. The retries end when the
+// page loads, or when the user goes to another address.
 //
 // It watches the page's main-frame requests for their method (as the page's request interceptor).
 class TNetworkRetry final : public QWebEngineUrlRequestInterceptor
@@ -34,7 +35,14 @@ public:
     static constexpr int LongestDelayMs = 30000;
     static constexpr int StallMs = 30000;
 
-    explicit TNetworkRetry(QWebEngineView *view);
+    enum class Mode {
+        // The main window's page: explained, and loaded again by itself.
+        LoadsAgain,
+        // A popup's page: explained only; 重试 and F5 are the user's.
+        ExplainsOnly,
+    };
+
+    explicit TNetworkRetry(QWebEngineView *view, Mode mode = Mode::LoadsAgain);
 
     // Loads started by a retry so far, all addresses together.
     int retries() const { return m_retries; }
@@ -73,6 +81,7 @@ private:
     void reachabilityChanged(QNetworkInformation::Reachability reachability);
 
     QWebEngineView *m_view = nullptr;
+    Mode m_mode = Mode::LoadsAgain;
     TPageRetryNotice *m_notice = nullptr;
     QTimer m_timer;
     QTimer m_stallTimer;
