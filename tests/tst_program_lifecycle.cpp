@@ -169,6 +169,8 @@ private Q_SLOTS:
     void lockWithoutAnAnsweringOwnerIsTakenOver_data();
     void lockWithoutAnAnsweringOwnerIsTakenOver();
     void lockThatCannotBeReplacedIsTold();
+    void twoStartsAtOnceGiveOneProgram_data();
+    void twoStartsAtOnceGiveOneProgram();
     void restartRightAfterOk_data();
     void restartRightAfterOk();
     void handOverSocketIsPrivate_data();
@@ -473,6 +475,41 @@ void TestProgramLifecycle::lockThatCannotBeReplacedIsTold()
     QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.process().exitCode(), 1);
     QVERIFY(m_server.requestsFor("/plain").isEmpty());
+}
+
+void TestProgramLifecycle::twoStartsAtOnceGiveOneProgram_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("no lock") << QByteArray() << false;
+    // Both find it stale, and only one may take it over.
+    QTest::newRow("a stale lock") << QByteArray("junk\n") << true;
+}
+
+void TestProgramLifecycle::twoStartsAtOnceGiveOneProgram()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(bool, locked);
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-twin-XXXXXX"));
+    QVERIFY(QDir().mkpath(dataFolderIn(home.path())));
+    if (locked) {
+        QFile file(lockFileIn(home.path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(lock), lock.size());
+    }
+    AppProcess one;
+    AppProcess other;
+    QVERIFY(one.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    QVERIFY(other.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    // One of them hands over to the other and ends.
+    QTRY_VERIFY_WITH_TIMEOUT(one.process().state() == QProcess::NotRunning
+                                 || other.process().state() == QProcess::NotRunning, 30000);
+    AppProcess &ended = one.process().state() == QProcess::NotRunning ? one : other;
+    AppProcess &running = &ended == &one ? other : one;
+    QCOMPARE(ended.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(ended.process().exitCode(), 0);
+    QVERIFY2(!running.waitForMainWindow().isEmpty(), qPrintable(howItEnded(running)));
+    QCOMPARE(lockOwner(home.path()), running.pid());
 }
 
 void TestProgramLifecycle::restartRightAfterOk_data()
