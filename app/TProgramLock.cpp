@@ -143,10 +143,11 @@ bool TProgramLock::listen()
         return false;
     }
 #endif
-    // Nobody answered there, so a socket left under the name is a crashed program's.
+    // The lock is ours (or none can be had, and nobody answered): a socket left under the name
+    // is a crashed program's.
     QLocalServer::removeServer(m_serverName);
 #ifndef Q_OS_UNIX
-    // Elsewhere the folder keeps others out.
+    // On Unix the private folder keeps others out (and the option would lengthen the path).
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
 #endif
     if (!m_server.listen(m_serverName)) {

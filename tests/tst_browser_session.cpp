@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "AppInfo.h"
@@ -53,7 +54,7 @@ QByteArray TestBrowserSession::runProgram(const QString &home, const QUrl &url, 
 
     QString window;
     auto windows = [&app] {
-        return DesktopTools::processWindows(app.processId(), AppTitle);
+        return DesktopTools::processWindows(app.processId(), u'^' + QRegularExpression::escape(AppTitle) + u'$');
     };
     if (!QTest::qWaitFor([&] { return !m_server.requestsFor(path).isEmpty(); }, 20000)
         || !QTest::qWaitFor([&] { return windows().size() == 1; }, 10000)) {

@@ -38,6 +38,16 @@ bool sameWindow(const QString &a, const QString &b)
     return a.toULongLong(nullptr, 0) == b.toULongLong(nullptr, 0);
 }
 
+// For a failure's message: whether the program still runs, or how it ended.
+QString howItEnded(AppProcess &app)
+{
+    if (app.process().state() != QProcess::NotRunning)
+        return QStringLiteral("still running, no window");
+    return app.process().exitStatus() == QProcess::CrashExit
+        ? QStringLiteral("crashed: %1").arg(app.process().errorString())
+        : QStringLiteral("ended with exit code %1").arg(app.process().exitCode());
+}
+
 // The program's data folder in a HOME that AppProcess starts it in.
 QString dataFolderIn(const QString &home)
 {
@@ -128,7 +138,7 @@ bool fillUp(const QString &folder, qint64 leftBytes)
     return true;
 }
 
-// Closes the main window and answers OK to the exit question.
+// Closes the main window and answers OK to the exit question; true once the program has the answer.
 bool confirmExit(const QString &mainWindow)
 {
     DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), mainWindow});
@@ -137,7 +147,8 @@ bool confirmExit(const QString &mainWindow)
         return false;
     DesktopTools::activateWindow(question);
     DesktopTools::key(QStringLiteral("shift+Return"));
-    return true;
+    // The program has taken the answer when the question has gone (the key is only sent here).
+    return QTest::qWaitFor([&] { return DesktopTools::exitQuestionWindow(AppTitle).isEmpty(); }, 10000);
 }
 
 } // namespace
@@ -158,6 +169,8 @@ private Q_SLOTS:
     void lockWithoutAnAnsweringOwnerIsTakenOver_data();
     void lockWithoutAnAnsweringOwnerIsTakenOver();
     void lockThatCannotBeReplacedIsTold();
+    void twoStartsAtOnceGiveOneProgram_data();
+    void twoStartsAtOnceGiveOneProgram();
     void restartRightAfterOk_data();
     void restartRightAfterOk();
     void handOverSocketIsPrivate_data();
@@ -390,10 +403,7 @@ void TestProgramLifecycle::lockOfACrashedProgramIsTakenOver()
     AppProcess next;
     QVERIFY(next.startInHome(m_server.url(QStringLiteral("/plain")), crashed.home()));
     QVERIFY2(!next.waitForMainWindow().isEmpty(),
-             qPrintable(QStringLiteral("a lock left behind stopped the next start (%1, exit code %2)")
-                            .arg(next.process().state() == QProcess::Running ? QStringLiteral("running")
-                                                                              : QStringLiteral("ended"))
-                            .arg(next.process().exitCode())));
+             qPrintable(QStringLiteral("a lock left behind stopped the next start: ") + howItEnded(next)));
 }
 
 void TestProgramLifecycle::lockWithoutAnAnsweringOwnerIsTakenOver_data()
@@ -430,7 +440,7 @@ void TestProgramLifecycle::lockWithoutAnAnsweringOwnerIsTakenOver()
 
     AppProcess app;
     QVERIFY(app.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
-    QVERIFY2(!app.waitForMainWindow().isEmpty(), "the lock stopped the start");
+    QVERIFY2(!app.waitForMainWindow().isEmpty(), qPrintable(QStringLiteral("the lock stopped the start: ") + howItEnded(app)));
     QCOMPARE(lockOwner(home.path()), app.pid());
     // The program that took the lock over is the one that keeps later starts out.
     AppProcess second;
@@ -467,6 +477,41 @@ void TestProgramLifecycle::lockThatCannotBeReplacedIsTold()
     QVERIFY(m_server.requestsFor("/plain").isEmpty());
 }
 
+void TestProgramLifecycle::twoStartsAtOnceGiveOneProgram_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("no lock") << QByteArray() << false;
+    // Both find it stale, and only one may take it over.
+    QTest::newRow("a stale lock") << QByteArray("junk\n") << true;
+}
+
+void TestProgramLifecycle::twoStartsAtOnceGiveOneProgram()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(bool, locked);
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-twin-XXXXXX"));
+    QVERIFY(QDir().mkpath(dataFolderIn(home.path())));
+    if (locked) {
+        QFile file(lockFileIn(home.path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(lock), lock.size());
+    }
+    AppProcess one;
+    AppProcess other;
+    QVERIFY(one.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    QVERIFY(other.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    // One of them hands over to the other and ends.
+    QTRY_VERIFY_WITH_TIMEOUT(one.process().state() == QProcess::NotRunning
+                                 || other.process().state() == QProcess::NotRunning, 30000);
+    AppProcess &ended = one.process().state() == QProcess::NotRunning ? one : other;
+    AppProcess &running = &ended == &one ? other : one;
+    QCOMPARE(ended.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(ended.process().exitCode(), 0);
+    QVERIFY2(!running.waitForMainWindow().isEmpty(), qPrintable(howItEnded(running)));
+    QCOMPARE(lockOwner(home.path()), running.pid());
+}
+
 void TestProgramLifecycle::restartRightAfterOk_data()
 {
     QTest::addColumn<int>("delayMs");
@@ -481,7 +526,7 @@ void TestProgramLifecycle::restartRightAfterOk()
     AppProcess first;
     QVERIFY(first.start(m_server.url(QStringLiteral("/plain"))));
     const QString mainWindow = first.waitForMainWindow();
-    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY2(!mainWindow.isEmpty(), qPrintable(howItEnded(first)));
     QVERIFY(confirmExit(mainWindow));
     QTest::qWait(delayMs);
 
@@ -489,7 +534,7 @@ void TestProgramLifecycle::restartRightAfterOk()
     QVERIFY(next.startInHome(m_server.url(QStringLiteral("/plain")), first.home()));
     QTRY_COMPARE_WITH_TIMEOUT(first.process().state(), QProcess::NotRunning, 15000);
     QCOMPARE(first.process().exitCode(), 0);
-    QVERIFY2(!next.waitForMainWindow().isEmpty(), "the restart was lost");
+    QVERIFY2(!next.waitForMainWindow().isEmpty(), qPrintable(QStringLiteral("the restart was lost: ") + howItEnded(next)));
     QCOMPARE(lockOwner(first.home()), next.pid());
 }
 
@@ -503,10 +548,13 @@ void TestProgramLifecycle::handOverSocketIsPrivate_data()
 void TestProgramLifecycle::handOverSocketIsPrivate()
 {
     QFETCH(bool, runtimeFolder);
-    const QStringList inTmpBefore = socketsIn(QStringLiteral("/tmp"));
+    // Each start with a temporary folder of its own, which the test watches.
+    QTemporaryDir firstTmp;
+    QTemporaryDir otherTmp;
     AppProcess first;
     if (!runtimeFolder)
         first.changeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), std::nullopt);
+    first.changeEnvironment(QStringLiteral("TMPDIR"), firstTmp.path());
     QVERIFY(first.start(m_server.url(QStringLiteral("/plain"))));
     const QString mainWindow = first.waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
@@ -519,7 +567,6 @@ void TestProgramLifecycle::handOverSocketIsPrivate()
     QCOMPARE(QFileInfo(folder).ownerId(), uint(::geteuid()));
 
     // A start with another temporary folder finds the first all the same.
-    QTemporaryDir otherTmp;
     AppProcess second;
     if (!runtimeFolder)
         second.changeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), std::nullopt);
@@ -534,10 +581,9 @@ void TestProgramLifecycle::handOverSocketIsPrivate()
     QCOMPARE(socketsIn(folder), QStringList());
     if (!runtimeFolder)
         QVERIFY(!QFileInfo::exists(folder));
-    // Nothing of the program's in the world's temporary folder.
-    const QStringList inTmpAfter = socketsIn(QStringLiteral("/tmp"));
-    for (const QString &name : inTmpAfter)
-        QVERIFY2(inTmpBefore.contains(name) || !name.startsWith(QStringLiteral("QuornelDemo")), qPrintable(name));
+    // Nothing of the program's in the temporary folder.
+    QCOMPARE(socketsIn(firstTmp.path()), QStringList());
+    QCOMPARE(socketsIn(otherTmp.path()), QStringList());
 }
 
 void TestProgramLifecycle::readOnlyProfileIsAskedAbout_data()
