@@ -79,7 +79,7 @@ protected:
         if ((t == QEvent::KeyPress || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick)
             && watched->isWidgetType()
             && (watched == m_window || m_window->isAncestorOf(static_cast<QWidget *>(watched))))
-            ++(m_delay && !m_delay->isOver() ? held : taken);
+            ++(!m_delay || !m_delay->isOver() ? held : taken);
         return false;
     }
 
@@ -326,6 +326,8 @@ void TestOutsideAddresses::hastyInput_data()
     for (const char *keys : {"a Tab space", "a Tab Return", "a shift+Tab space", "a Right space", "a Left space"})
         QTest::newRow(keys) << QString::fromLatin1(keys);
     QTest::newRow("double-click") << QStringLiteral("double-click");
+    // Return, held down, makes the page ask and repeats on into the question (its default is 取消).
+    QTest::newRow("a held Return") << QStringLiteral("held Return");
 }
 
 // Input that comes as the question comes up answers nothing; once it has been on screen a moment,
@@ -334,12 +336,13 @@ void TestOutsideAddresses::hastyInput()
 {
     QFETCH(QString, input);
     const bool clicks = input == QLatin1String("double-click");
+    const bool heldKey = input.startsWith(QLatin1String("held "));
     const QByteArray address = "mailto:admin@example.invalid";
     const QByteArray go = "location.href = '" + address + "'";
     const QByteArray path = pageFor(clicks ? QByteArray("<div style='position:fixed;inset:0'></div><script>addEventListener('pointerdown', () => {"
                                                         " if (document.title !== 'armed') document.title = 'armed'; else " + go + "; })</script>")
                                            : QByteArray("<script>addEventListener('keydown', e => { document.title = e.key;"
-                                             " if (e.key === 'a') " + go + "; })</script>"));
+                                             " if (e.key === 'a' || e.key === 'Enter') " + go + "; })</script>"));
     auto form = BrowserFixture::openMainWindow(m_server.url(QString::fromLatin1(path)));
     QVERIFY(form);
     auto questionUp = [] {
@@ -397,15 +400,20 @@ void TestOutsideAddresses::hastyInput()
                             if (dialog && clicks) {
                                 DesktopTools::click(BrowserFixture::centreOf(openButton(dialog)));
                             } else if (dialog) {
-                                const auto again = DesktopTools::startKeys(input, 30);
+                                const auto again = DesktopTools::startKeys(heldKey ? QStringLiteral("Tab space") : input, 30);
                                 QTRY_VERIFY_WITH_TIMEOUT(again->state() == QProcess::NotRunning, 15000);
                             }
                             done = true;
                         }});
-        user = clicks ? DesktopTools::startDoubleClick(spot, 250) : DesktopTools::startKeys(input, 150);
+        user = clicks ? DesktopTools::startDoubleClick(spot, 250)
+            : heldKey ? DesktopTools::startKeyHeld(input.section(u' ', 1), 1500)
+                      : DesktopTools::startKeys(input, 150);
         QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
         QTRY_VERIFY(!questionUp());
-        if (held == 0 || taken > 0) {
+        // Input that came while the question held input back counts; a held key's repeats count
+        // once it takes input (the desktop repeats a key only after a while), which they must not
+        // answer either.
+        if (heldKey ? taken == 0 : held == 0 || taken > 0) {
             qInfo("attempt %d: %d inputs while it held input, %d after: not counted", attempt + 1, held, taken);
             continue;
         }

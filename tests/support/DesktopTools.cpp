@@ -163,6 +163,11 @@ std::unique_ptr<QProcess> startKeys(const QString &keys, int gapMs)
     return startXdotool(args);
 }
 
+std::unique_ptr<QProcess> startKeyHeld(const QString &key, int heldMs)
+{
+    return startXdotool({QStringLiteral("keydown"), key, QStringLiteral("sleep"), seconds(heldMs), QStringLiteral("keyup"), key});
+}
+
 std::unique_ptr<QProcess> startDoubleClick(const QPoint &globalPos, int gapMs)
 {
     return startXdotool(QStringList{QStringLiteral("mousemove")} + at(globalPos)

@@ -43,6 +43,8 @@ void doubleClick(const QPoint &globalPos);
 // interval). The caller waits for the process to finish.
 std::unique_ptr<QProcess> startKeys(const QString &keys, int gapMs);
 std::unique_ptr<QProcess> startDoubleClick(const QPoint &globalPos, int gapMs);
+// One key held down for `heldMs` (the desktop repeats it meanwhile), then let go.
+std::unique_ptr<QProcess> startKeyHeld(const QString &key, int heldMs);
 // Moves the real pointer to a global position.
 void moveMouse(const QPoint &globalPos);
 // Moves the pointer by `offset` from where it is, rests `pauseMs` and clicks there, in one go.
