@@ -126,8 +126,10 @@ void TestPageUnresponsive::question()
     case Answer::WaitTwice: {
         QTRY_VERIFY(QTest::qWaitForWindowActive(question));
         QTRY_VERIFY(takesInput(question));
+        // Answered a while after it came: asked again not after the usual time, but after as long
+        // again as the page has hung by then.
+        QTRY_VERIFY_WITH_TIMEOUT(watch->unansweredForMs() >= TPageHangWatch::UnresponsiveAfterMs * 3 / 2, 30000);
         const qint64 hung = watch->unansweredForMs();
-        QVERIFY(hung >= TPageHangWatch::UnresponsiveAfterMs);
         DesktopTools::click(BrowserFixture::centreOf(question->Button_Wait()));
         QElapsedTimer waited;
         waited.start();
