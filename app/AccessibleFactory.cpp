@@ -15,6 +15,7 @@
 #include "TSkinCaption.h"
 #include "TStatusBar.h"
 #include "TStatusBarAccessible.h"
+#include "TUnresponsiveDialog.h"
 #include "Unit_MessageBox.h"
 
 namespace {
@@ -51,7 +52,8 @@ QAccessibleInterface *quornelInterface(const QString &className, QObject *object
     // The exit question and the page's questions are alerts, as Qt's message box is.
     auto *dialog = qobject_cast<QDialog *>(object);
     if (dialog && !qobject_cast<QMessageBox *>(object) && className == QLatin1String(object->metaObject()->className())) {
-        const bool question = qobject_cast<TForm_MessageBox *>(object) || qobject_cast<TScriptDialog *>(object);
+        const bool question = qobject_cast<TForm_MessageBox *>(object) || qobject_cast<TScriptDialog *>(object)
+            || qobject_cast<TUnresponsiveDialog *>(object);
         return new TDialogAccessible(dialog, question ? QAccessible::AlertMessage : QAccessible::Dialog);
     }
     return nullptr;

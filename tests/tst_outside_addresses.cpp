@@ -8,6 +8,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QWebEngineLoadingInfo>
 
 #include "BrowserFixture.h"
@@ -15,6 +19,7 @@
 #include "LoopbackServer.h"
 #include "StartEnvironment.h"
 #include "TEmbeddedWB.h"
+#include "TInputDelay.h"
 #include "TScriptDialog.h"
 #include "TestMain.h"
 #include "WindowDriver.h"
@@ -53,6 +58,50 @@ QWidget *visiblePopup()
     return nullptr;
 }
 
+// Counts the keys and clicks that reach a window's widgets while its input delay holds them back.
+// Installed after the delay's own filter, so it sees them first.
+class HeldInput final : public QObject
+{
+public:
+    explicit HeldInput(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+        , m_delay(window->findChild<TInputDelay *>())
+    {
+        qApp->installEventFilter(this);
+    }
+    int held = 0;
+    int taken = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::KeyPress || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick)
+            && watched->isWidgetType()
+            && (watched == m_window || m_window->isAncestorOf(static_cast<QWidget *>(watched))))
+            ++(!m_delay || !m_delay->isOver() ? held : taken);
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    TInputDelay *m_delay;
+};
+
+TInputDelay *inputDelayOf(QWidget *dialog)
+{
+    return dialog->findChild<TInputDelay *>();
+}
+
+QAbstractButton *openButton(TScriptDialog *dialog)
+{
+    for (QAbstractButton *b : dialog->ButtonBox()->buttons())
+        if (dialog->ButtonBox()->buttonRole(b) == QDialogButtonBox::AcceptRole)
+            return b;
+    return nullptr;
+}
+
 } // namespace
 
 // Addresses that leave the window for a program of the desktop (mail, telephone, file shares,
@@ -68,10 +117,15 @@ private Q_SLOTS:
     void addresses_data();
     void addresses();
     void programGetsTheStartEnvironment();
+    void hastyInput_data();
+    void hastyInput();
+    void wholeAddress_data();
+    void wholeAddress();
 
 private:
     QStringList started() const;
     QProcessEnvironment startedWith() const;
+    QByteArray pageFor(const QByteArray &body);
 
     LoopbackServer m_server;
     QTemporaryDir m_bin;
@@ -233,11 +287,11 @@ void TestOutsideAddresses::addresses()
     m_driver.answer(WindowDriver::ofType<TScriptDialog>(), {[&](QWidget *w) {
                         auto *dialog = static_cast<TScriptDialog *>(w);
                         questionSeen = true;
-                        question = dialog->message();
+                        question = dialog->message() + dialog->address() + dialog->Label_Remark()->text();
+                        // It takes no input at first.
+                        QTRY_VERIFY(inputDelayOf(dialog) && inputDelayOf(dialog)->isOver());
                         if (answer == QLatin1String("yes")) {
-                            for (QAbstractButton *b : dialog->ButtonBox()->buttons())
-                                if (dialog->ButtonBox()->buttonRole(b) == QDialogButtonBox::AcceptRole)
-                                    DesktopTools::click(BrowserFixture::centreOf(b));
+                            DesktopTools::click(BrowserFixture::centreOf(openButton(dialog)));
                         } else {
                             // The default button is 取消.
                             DesktopTools::key(QStringLiteral("Return"));
@@ -305,6 +359,7 @@ void TestOutsideAddresses::programGetsTheStartEnvironment()
     QVERIFY(form);
     m_driver.answer(WindowDriver::ofType<TScriptDialog>(), {[](QWidget *w) {
                         auto *dialog = static_cast<TScriptDialog *>(w);
+                        QTRY_VERIFY(!inputDelayOf(dialog) || inputDelayOf(dialog)->isOver());
                         for (QAbstractButton *b : dialog->ButtonBox()->buttons())
                             if (dialog->ButtonBox()->buttonRole(b) == QDialogButtonBox::AcceptRole)
                                 DesktopTools::click(BrowserFixture::centreOf(b));
@@ -319,6 +374,178 @@ void TestOutsideAddresses::programGetsTheStartEnvironment()
     }
     for (const QString &name : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_DATA_HOME")})
         QCOMPARE(child.value(name), atStart.value(name));
+
+QByteArray TestOutsideAddresses::pageFor(const QByteArray &body)
+{
+    const QByteArray path = "/case-" + QByteArray::number(++m_case);
+    m_server.route(path, "<!doctype html><title>page</title>" + body);
+    return path;
+}
+
+void TestOutsideAddresses::hastyInput_data()
+{
+    QTest::addColumn<QString>("input"); // xdotool keys, or a double-click on the page
+
+    // The first key or click makes the page ask; the rest would answer 打开 if the question took them.
+    for (const char *keys : {"a Tab space", "a Tab Return", "a shift+Tab space", "a Right space", "a Left space"})
+        QTest::newRow(keys) << QString::fromLatin1(keys);
+    QTest::newRow("double-click") << QStringLiteral("double-click");
+    // Return, held down, makes the page ask and repeats on into the question (its default is 取消).
+    QTest::newRow("a held Return") << QStringLiteral("held Return");
+}
+
+// Input that comes as the question comes up answers nothing; once it has been on screen a moment,
+// the same input answers it as before.
+void TestOutsideAddresses::hastyInput()
+{
+    QFETCH(QString, input);
+    const bool clicks = input == QLatin1String("double-click");
+    const bool heldKey = input.startsWith(QLatin1String("held "));
+    const QByteArray address = "mailto:admin@example.invalid";
+    const QByteArray go = "location.href = '" + address + "'";
+    const QByteArray path = pageFor(clicks ? QByteArray("<div style='position:fixed;inset:0'></div><script>addEventListener('pointerdown', () => {"
+                                                        " if (document.title !== 'armed') document.title = 'armed'; else " + go + "; })</script>")
+                                           : QByteArray("<script>addEventListener('keydown', e => { document.title = e.key;"
+                                             " if (e.key === 'a' || e.key === 'Enter') " + go + "; })</script>"));
+    auto form = BrowserFixture::openMainWindow(m_server.url(QString::fromLatin1(path)));
+    QVERIFY(form);
+    auto questionUp = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TScriptDialog *>(w) && w->isVisible())
+                return true;
+        return false;
+    };
+
+    // Where 打开 comes up: from a first question, answered 取消 once it takes input. Keys go to
+    // the page once it has been clicked.
+    QPoint spot;
+    if (!clicks) {
+        // The page takes keys once it has had its first one.
+        DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+        QTRY_VERIFY_WITH_TIMEOUT((DesktopTools::key(QStringLiteral("w")), form->WebBrowser()->page()->title() == "w"),
+                                 15000);
+    } else {
+        m_driver.answer(WindowDriver::ofType<TScriptDialog>(), {[&](QWidget *w) {
+                            auto *dialog = static_cast<TScriptDialog *>(w);
+                            spot = BrowserFixture::centreOf(openButton(dialog));
+                            QTRY_VERIFY(!inputDelayOf(dialog) || inputDelayOf(dialog)->isOver());
+                            for (QAbstractButton *b : dialog->ButtonBox()->buttons())
+                                if (dialog->ButtonBox()->buttonRole(b) == QDialogButtonBox::RejectRole)
+                                    DesktopTools::click(BrowserFixture::centreOf(b));
+                        }});
+        QTRY_VERIFY_WITH_TIMEOUT((DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()) + QPoint(0, 250)),
+                                  form->WebBrowser()->page()->title() == "armed"), 15000);
+        DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()) + QPoint(0, 250));
+        QTRY_VERIFY_WITH_TIMEOUT(!spot.isNull(), 15000);
+        QTRY_VERIFY(!questionUp());
+    }
+
+    // The input reaches the question while it comes up only now and then on a busy machine: tried
+    // until it has, and not counted where some came once the question took input.
+    bool tried = false;
+    for (int attempt = 0; attempt < 4 && !tried; ++attempt) {
+        QFile::remove(m_record);
+        std::unique_ptr<QProcess> user;
+        bool done = false;
+        int held = 0;
+        int taken = 0;
+        bool stillOpen = false;
+        QStringList startedMeanwhile;
+        m_driver.answer(WindowDriver::ofType<TScriptDialog>(), {[&](QWidget *w) {
+                            QPointer<TScriptDialog> dialog = static_cast<TScriptDialog *>(w);
+                            auto *seen = new HeldInput(dialog);
+                            QTRY_VERIFY_WITH_TIMEOUT(user && user->state() == QProcess::NotRunning, 15000);
+                            QTRY_VERIFY(!dialog || !inputDelayOf(dialog) || inputDelayOf(dialog)->isOver());
+                            held = seen->held;
+                            taken = seen->taken;
+                            stillOpen = dialog && dialog->isVisible();
+                            startedMeanwhile = started();
+                            // Now it takes the same input as it always did.
+                            if (dialog && clicks) {
+                                DesktopTools::click(BrowserFixture::centreOf(openButton(dialog)));
+                            } else if (dialog) {
+                                const auto again = DesktopTools::startKeys(heldKey ? QStringLiteral("Tab space") : input, 30);
+                                QTRY_VERIFY_WITH_TIMEOUT(again->state() == QProcess::NotRunning, 15000);
+                            }
+                            done = true;
+                        }});
+        user = clicks ? DesktopTools::startDoubleClick(spot, 250)
+            : heldKey ? DesktopTools::startKeyHeld(input.section(u' ', 1), 1500)
+                      : DesktopTools::startKeys(input, 150);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QTRY_VERIFY(!questionUp());
+        // Input that came while the question held input back counts; a held key's repeats count
+        // once it takes input (the desktop repeats a key only after a while), which they must not
+        // answer either.
+        if (heldKey ? taken == 0 : held == 0 || taken > 0) {
+            qInfo("attempt %d: %d inputs while it held input, %d after: not counted", attempt + 1, held, taken);
+            continue;
+        }
+        tried = true;
+        QVERIFY2(startedMeanwhile.isEmpty(), qPrintable(startedMeanwhile.join(u' ')));
+        QVERIFY(stillOpen);
+        QTRY_COMPARE(started(), QStringList{QString::fromLatin1(address)});
+    }
+    if (!tried)
+        QSKIP("the input never reached the question while it came up");
+}
+
+void TestOutsideAddresses::wholeAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("handed"); // what the desktop's program gets
+    QTest::addColumn<QStringList>("dropped");
+
+    const QString subject(250, u'S');
+    QTest::newRow("a long subject hides nothing")
+        << "mailto:boss@example.com?subject=" + subject + "&attach=/etc/passwd"
+        << "mailto:boss@example.com?subject=" + subject << QStringList{"attach"};
+    QTest::newRow("the fields of a message, in the page's spelling")
+        << "mailto:a@example.com?attach=x&Cc=b@example.com&body=%E4%BD%A0%E5%A5%BD&BCC=c@example.com&x-mailer=1#more"
+        << "mailto:a@example.com?Cc=b@example.com&body=%E4%BD%A0%E5%A5%BD&BCC=c@example.com"
+        << QStringList{"attach", "x-mailer"};
+    QTest::newRow("an encoded name is that name")
+        << "mailto:a@example.com?%61ttach=/etc/passwd&subject=hi" << "mailto:a@example.com?subject=hi"
+        << QStringList{"attach"};
+    QTest::newRow("a telephone number as it is") << "tel:+86-10-1234-5678;ext=99"
+                                                 << "tel:+86-10-1234-5678;ext=99" << QStringList{};
+}
+
+// The question shows the whole address that the desktop's program is given, and says what of the
+// page's address that program is not given.
+void TestOutsideAddresses::wholeAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, handed);
+    QFETCH(QStringList, dropped);
+
+    QFile::remove(m_record);
+    const QByteArray path = pageFor("<a style='position:fixed;inset:0' href='" + address.toUtf8() + "'>go</a>");
+    auto form = BrowserFixture::openMainWindow(m_server.url(QString::fromLatin1(path)));
+    QVERIFY(form);
+    bool done = false;
+    QString shown;
+    QString remark;
+    bool scrolls = true;
+    m_driver.answer(WindowDriver::ofType<TScriptDialog>(), {[&](QWidget *w) {
+                        auto *dialog = static_cast<TScriptDialog *>(w);
+                        shown = dialog->address();
+                        remark = dialog->Label_Remark()->text();
+                        QPlainTextEdit *box = dialog->Edit_Address();
+                        // All of it in view: wrapped, with nothing to scroll to.
+                        scrolls = box->verticalScrollBar()->maximum() > 0 || box->horizontalScrollBar()->maximum() > 0;
+                        QTRY_VERIFY(inputDelayOf(dialog)->isOver());
+                        DesktopTools::click(BrowserFixture::centreOf(openButton(dialog)));
+                        done = true;
+                    }});
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+    QCOMPARE(shown, handed);
+    QVERIFY(!scrolls);
+    for (const QString &name : dropped)
+        QVERIFY2(remark.contains(name), qPrintable(remark));
+    QCOMPARE(remark.contains(QStringLiteral("不交给")), !dropped.isEmpty());
+    QTRY_COMPARE(started(), QStringList{handed});
 }
 
 QUORNEL_TEST_MAIN(TestOutsideAddresses)

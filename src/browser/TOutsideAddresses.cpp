@@ -29,8 +29,33 @@ const QStringList ShownSchemes = {QStringLiteral("http"), QStringLiteral("https"
                                   QStringLiteral("devtools"), QStringLiteral("view-source"),
                                   QStringLiteral("filesystem"), QStringLiteral("qrc")};
 
-// A page's address can be as long as it likes; the question shows enough of it to know it by.
-constexpr int ShownAddressChars = 300;
+// What a mail address may fill in of a new message; a mail program may take more from it (files
+// to attach, say), which no page is let to choose.
+const QStringList MailFields = {QStringLiteral("subject"), QStringLiteral("body"), QStringLiteral("cc"),
+                                QStringLiteral("bcc")};
+
+// The address as the desktop's program gets it: a mail address with only the fields above, in
+// the page's own spelling, and no fragment; the names of the parameters left out go to `dropped`.
+QUrl addressHandedOn(const QUrl &url, QStringList *dropped)
+{
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0)
+        return url;
+    QUrl handed = url;
+    handed.setFragment(QString());
+    if (!url.hasQuery())
+        return handed;
+    QStringList kept;
+    for (const QString &part : url.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts)) {
+        const QString name = part.section(u'=', 0, 0);
+        if (MailFields.contains(QUrl::fromPercentEncoding(name.toLatin1()).trimmed().toLower()))
+            kept << part;
+        else if (const QString shown = name.size() > 40 ? name.left(40) + QStringLiteral("…") : name;
+                 !dropped->contains(shown))
+            dropped->append(shown);
+    }
+    handed.setQuery(kept.isEmpty() ? QString() : kept.join(u'&'));
+    return handed;
+}
 
 // In a Flatpak or Snap sandbox the desktop's portal opens addresses, outside the sandbox.
 bool inSandbox()
@@ -132,10 +157,17 @@ void TOutsideAddresses::openRequested(const QUrl &url)
 
 void TOutsideAddresses::ask(const QUrl &url, const QPointer<QWidget> &over)
 {
+    QStringList dropped;
+    const QUrl handed = addressHandedOn(url, &dropped);
+    if (!dropped.isEmpty())
+        qCDebug(lcBrowser).noquote() << "address" << url.toString(QUrl::FullyEncoded)
+                                     << "loses the parameters it may not set:" << dropped.join(QLatin1String(", "));
     // Its window may take it along while it is open (the program exits): then the answer is no.
     QPointer<TScriptDialog> dialog = new TScriptDialog(TScriptDialog::OpenOutside, over ? over->window() : nullptr);
     dialog->setObjectName(QStringLiteral("Dialog_OpenOutside"));
-    dialog->setMessage(questionText(url, desktopProgram(url.scheme())));
+    const Question question = questionFor(handed, dropped, desktopProgram(url.scheme()));
+    dialog->setMessage(question.message);
+    dialog->setAddress(question.address, question.remark);
     const bool yes = RunPageDialog(dialog, over) == QDialog::Accepted && dialog;
     delete dialog;
     m_asking = false;
@@ -143,7 +175,7 @@ void TOutsideAddresses::ask(const QUrl &url, const QPointer<QWidget> &over)
         qCDebug(lcBrowser).noquote() << "address" << url.toString(QUrl::FullyEncoded) << "not opened: the user said no";
         return;
     }
-    handOn(url);
+    handOn(handed);
 }
 
 void TOutsideAddresses::handOn(const QUrl &url)
@@ -191,16 +223,21 @@ QString TOutsideAddresses::desktopProgram(const QString &scheme)
     return path.isEmpty() ? QString() : desktopEntryName(path);
 }
 
-QString TOutsideAddresses::questionText(const QUrl &url, const QString &program)
+TOutsideAddresses::Question TOutsideAddresses::questionFor(const QUrl &url, const QStringList &dropped,
+                                                          const QString &program)
 {
     const bool mail = url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
-    QString address = url.toString(QUrl::FullyEncoded);
-    if (address.size() > ShownAddressChars)
-        address = address.left(ShownAddressChars) + QStringLiteral("…");
     const QString what = mail ? QStringLiteral("电子邮件地址") : QStringLiteral("电话号码");
     const QString by = !program.isEmpty() ? QStringLiteral("“%1”").arg(program)
         : mail                             ? QStringLiteral("系统默认的电子邮件程序")
                                            : QStringLiteral("系统默认的电话程序");
-    return QStringLiteral("网页要用本程序以外的程序打开以下%1：\n%2\n\n打开它的程序：%3\n\n要打开吗？")
-        .arg(what, address, by);
+    Question question;
+    question.message = QStringLiteral("网页要用本程序以外的程序打开以下%1：").arg(what);
+    // The whole address: what is handed on is what is read here.
+    question.address = url.toString(QUrl::FullyEncoded);
+    if (!dropped.isEmpty())
+        question.remark = QStringLiteral("网页给出的参数 %1 不交给邮件程序（它只得到主题、正文、抄送和密送：subject、body、cc、bcc）。\n\n")
+                              .arg(dropped.join(QStringLiteral("、")));
+    question.remark += QStringLiteral("打开它的程序：%1\n\n要打开吗？").arg(by);
+    return question;
 }

@@ -36,8 +36,15 @@ public:
 
     // The name of the program the desktop opens addresses of `scheme` with; empty when none is found.
     static QString desktopProgram(const QString &scheme);
-    // What the question says; `program` as desktopProgram gives it.
-    static QString questionText(const QUrl &url, const QString &program);
+    // What the question says of `url`, the address as it is handed on (`dropped`: the names of the
+    // parameters that it lost); `program` as desktopProgram gives it.
+    struct Question
+    {
+        QString message;
+        QString address;
+        QString remark;
+    };
+    static Question questionFor(const QUrl &url, const QStringList &dropped, const QString &program);
 
 private Q_SLOTS:
     // QDesktopServices calls it by name, in place of the desktop, for the schemes that are asked.

@@ -7,16 +7,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "TInputDelay.h"
 #include "TSkinCaption.h"
 
 TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     : QDialog(parent)
     , m_kind(kind)
     , m_message(new QLabel(this))
+    , m_address(new QPlainTextEdit(this))
+    , m_remark(new QLabel(this))
     , m_prompt(new QLineEdit(this))
     , m_suppress(new QCheckBox(QStringLiteral("禁止此页再显示对话框"), this))
     , m_buttons(new QDialogButtonBox(this))
@@ -26,6 +30,8 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     m_message->setObjectName(QStringLiteral("Label_Message"));
+    m_address->setObjectName(QStringLiteral("Edit_Address"));
+    m_remark->setObjectName(QStringLiteral("Label_Remark"));
     m_prompt->setObjectName(QStringLiteral("Edit_Prompt"));
     m_suppress->setObjectName(QStringLiteral("CheckBox_Suppress"));
     m_buttons->setObjectName(QStringLiteral("ButtonBox"));
@@ -38,6 +44,18 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     const QFont captionFont = TSkinCaption::captionFont(font());
     m_message->setMinimumWidth(qMax(280, QFontMetrics(captionFont).horizontalAdvance(windowTitle()) + 40));
     m_message->setMaximumWidth(560);
+
+    m_address->setReadOnly(true);
+    m_address->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_address->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Read, not a stop for the keyboard between the message and the buttons.
+    m_address->setFocusPolicy(Qt::NoFocus);
+    m_address->setAccessibleName(QStringLiteral("地址"));
+    m_remark->setTextFormat(Qt::PlainText);
+    m_remark->setWordWrap(true);
+    m_remark->setMinimumWidth(m_message->minimumWidth());
+    m_remark->setMaximumWidth(m_message->maximumWidth());
 
     auto *icon = new QLabel(this);
     const QStyle::StandardPixmap glyph
@@ -60,6 +78,8 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
 
     auto *text = new QVBoxLayout;
     text->addWidget(m_message);
+    text->addWidget(m_address);
+    text->addWidget(m_remark);
     text->addWidget(m_prompt);
     text->addStretch();
     auto *body = new QHBoxLayout;
@@ -71,12 +91,18 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     layout->addWidget(m_buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    m_address->setVisible(false);
+    m_remark->setVisible(false);
     m_prompt->setVisible(kind == Prompt);
     m_suppress->setVisible(false);
     if (kind == Prompt)
         m_prompt->setFocus(Qt::OtherFocusReason);
     else
         preferred->setFocus(Qt::OtherFocusReason);
+    // The page can raise this question from a click or a key: the same click or key, or the next,
+    // must not answer it.
+    if (kind == OpenOutside)
+        new TInputDelay(this);
 }
 
 void TScriptDialog::setMessage(const QString &text)
@@ -85,8 +111,35 @@ void TScriptDialog::setMessage(const QString &text)
     // field is named by it, as QInputDialog's is.
     m_message->setText(text);
     m_prompt->setAccessibleName(text);
+    describe();
 }
 QString TScriptDialog::message() const { return m_message->text(); }
+
+void TScriptDialog::setAddress(const QString &address, const QString &remark)
+{
+    m_address->setPlainText(address);
+    m_address->setVisible(true);
+    m_remark->setText(remark);
+    m_remark->setVisible(!remark.isEmpty());
+    // As wide as the address, up to the message's widest, and as high as it is wrapped, up to a
+    // few lines.
+    const QFontMetrics metrics(m_address->font());
+    const int margins = 2 * (int(m_address->document()->documentMargin()) + m_address->frameWidth());
+    const int width = qBound(m_message->minimumWidth(), metrics.horizontalAdvance(address) + margins + 2,
+                             m_message->maximumWidth());
+    const int wrapped = metrics.boundingRect(QRect(0, 0, width - margins, 1 << 20), Qt::TextWrapAnywhere, address).height();
+    m_address->setFixedSize(width, qMin(wrapped, 6 * metrics.lineSpacing()) + margins + 2);
+    describe();
+}
+
+QString TScriptDialog::address() const { return !m_address->isHidden() ? m_address->toPlainText() : QString(); }
+
+void TScriptDialog::describe()
+{
+    // A screen reader reads the alert's labels (the message, the remark) as it appears; the
+    // address is in a text box, which it would not read: that is the description. Nothing twice.
+    setAccessibleDescription(!m_address->isHidden() ? m_address->toPlainText() : QString());
+}
 
 void TScriptDialog::setPromptText(const QString &text)
 {

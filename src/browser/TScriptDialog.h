@@ -6,6 +6,7 @@ class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 
 // One question from a page (alert, confirm, prompt, the leave-page question and its form for a
 // reload, or whether an address may go to a program outside the window), as a plain dialog captioned with the application's title
@@ -24,6 +25,11 @@ public:
     Kind kind() const { return m_kind; }
     void setMessage(const QString &text);
     QString message() const;
+    // For a question about an address: the address shown whole under the message, in a box of its
+    // own that wraps it at any character (an address has no spaces to wrap at) and scrolls when it
+    // is very long, then `remark`.
+    void setAddress(const QString &address, const QString &remark);
+    QString address() const;
     void setPromptText(const QString &text);
     QString promptText() const;
 
@@ -32,6 +38,8 @@ public:
     bool suppressionChosen() const;
 
     QLabel *Label_Message() const { return m_message; }
+    QPlainTextEdit *Edit_Address() const { return m_address; }
+    QLabel *Label_Remark() const { return m_remark; }
     QLineEdit *Edit_Prompt() const { return m_prompt; }
     QCheckBox *CheckBox_Suppress() const { return m_suppress; }
     QDialogButtonBox *ButtonBox() const { return m_buttons; }
@@ -39,8 +47,12 @@ public:
 private:
     Kind m_kind;
     QLabel *m_message = nullptr;
+    QPlainTextEdit *m_address = nullptr;
+    QLabel *m_remark = nullptr;
     QLineEdit *m_prompt = nullptr;
     QCheckBox *m_suppress = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
     bool m_suppressOffered = false;
+
+    void describe();
 };

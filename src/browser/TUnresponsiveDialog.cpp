@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "TInputDelay.h"
+
 TUnresponsiveDialog::TUnresponsiveDialog(QWidget *parent)
     : QDialog(parent)
 {
@@ -56,4 +58,8 @@ TUnresponsiveDialog::TUnresponsiveDialog(QWidget *parent)
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_wait->setFocus(Qt::OtherFocusReason);
+    // What a screen reader reads of it as it appears (an alert, as the other questions are).
+    setAccessibleDescription(title->text() + QStringLiteral("。") + message->text());
+    // It comes up while the user may be clicking or typing into the page: that input is not an answer.
+    new TInputDelay(this);
 }

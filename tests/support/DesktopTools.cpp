@@ -140,6 +140,41 @@ void doubleClick(const QPoint &globalPos)
                           QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
 }
 
+namespace {
+
+std::unique_ptr<QProcess> startXdotool(const QStringList &args)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(toolEnvironment());
+    process->start(QStringLiteral("xdotool"), args);
+    process->waitForStarted(10000);
+    return process;
+}
+
+} // namespace
+
+std::unique_ptr<QProcess> startKeys(const QString &keys, int gapMs)
+{
+    // Each key held a moment, as under a hand: the page's engine takes no key that is let go at once.
+    QStringList args;
+    for (const QString &key : keys.split(u' ', Qt::SkipEmptyParts))
+        args << QStringLiteral("keydown") << key << QStringLiteral("sleep") << QStringLiteral("0.03")
+             << QStringLiteral("keyup") << key << QStringLiteral("sleep") << seconds(gapMs);
+    return startXdotool(args);
+}
+
+std::unique_ptr<QProcess> startKeyHeld(const QString &key, int heldMs)
+{
+    return startXdotool({QStringLiteral("keydown"), key, QStringLiteral("sleep"), seconds(heldMs), QStringLiteral("keyup"), key});
+}
+
+std::unique_ptr<QProcess> startDoubleClick(const QPoint &globalPos, int gapMs)
+{
+    return startXdotool(QStringList{QStringLiteral("mousemove")} + at(globalPos)
+                        + QStringList{QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                      QStringLiteral("--delay"), QString::number(gapMs), QStringLiteral("1")});
+}
+
 void moveMouse(const QPoint &globalPos)
 {
     xdotool(QStringList{QStringLiteral("mousemove")} + at(globalPos));

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 class QMenu;
+class QProcess;
 
 // The desktop as a user drives it: the window manager and X input, through the usual X tools.
 namespace DesktopTools {
@@ -36,6 +38,13 @@ void click(const QPoint &globalPos, int button = 1, const QString &heldKeys = {}
 void clickInWindow(const QString &windowId, const QPoint &pos, int button = 1);
 // Two clicks of the left button at a global position, 80 ms apart.
 void doubleClick(const QPoint &globalPos);
+// The same, started and not waited for, so that this process's windows take the input as it
+// comes: keys `gapMs` apart; two clicks `gapMs` apart (a double-click within the desktop's
+// interval). The caller waits for the process to finish.
+std::unique_ptr<QProcess> startKeys(const QString &keys, int gapMs);
+std::unique_ptr<QProcess> startDoubleClick(const QPoint &globalPos, int gapMs);
+// One key held down for `heldMs` (the desktop repeats it meanwhile), then let go.
+std::unique_ptr<QProcess> startKeyHeld(const QString &key, int heldMs);
 // Moves the real pointer to a global position.
 void moveMouse(const QPoint &globalPos);
 // Moves the pointer by `offset` from where it is, rests `pauseMs` and clicks there, in one go.
