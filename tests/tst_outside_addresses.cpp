@@ -374,6 +374,7 @@ void TestOutsideAddresses::programGetsTheStartEnvironment()
     }
     for (const QString &name : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_DATA_HOME")})
         QCOMPARE(child.value(name), atStart.value(name));
+}
 
 QByteArray TestOutsideAddresses::pageFor(const QByteArray &body)
 {
