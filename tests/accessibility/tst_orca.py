@@ -23,13 +23,14 @@ import tst_accessibility as tree  # noqa: E402  (the tree helpers and the bus st
 
 TITLE = tree.TITLE
 PASSWORD = "secret"
-# The page runs each script the test hands it (/action), once; the sign-in page answers 401 with
-# the same page, so that the test goes on from there after 取消.
+# The page runs each script the test hands it (/action) after it loaded, once; the sign-in page
+# answers 401 with the same page, so that the test goes on from there after 取消.
 PAGE = """<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>登记</title></head>
 <body><h1>设备登记</h1><label>设备编号 <input id="number"></label><script>
-let done = "0";
+let done = null;  // a page loaded again does not run what the one before it ran
 setInterval(async () => {
   const [id, ...script] = (await (await fetch('/action')).text()).split('\\n');
+  if (done === null) done = id;
   if (id === done) return;
   done = id;
   eval(script.join('\\n'));
@@ -336,10 +337,18 @@ def shows_text(pyatspi, node, text):
     return any(child is not None and shows_text(pyatspi, child, text) for child in tree.children(node))
 
 
-def play_crashes(pyatspi, app, main, speech):
+def play_crashes(pyatspi, accessible, app, main, speech):
     """The page's renderer dies, and again: what is said of the notices, and Return on the second."""
     check = tree.check
     reloaded = "此页面已停止运行，已重新加载。"
+    # Orca is kept off the page while its renderer dies: Qt WebEngine 6.4 ends the program when a
+    # screen reader asks after an element of a page whose renderer died and was not replaced (the
+    # crash is the engine's, inside an AT-SPI request), and Orca asks after the last element it
+    # was on when the focus moves. The downloads window has the keyboard meanwhile.
+    keys("ctrl+j")
+    if not check(tree.wait_for(lambda: downloads_window(pyatspi, accessible), 15) is not None,
+                 "crash: the downloads window has the keyboard"):
+        return
     mark = speech.mark()
     if not check(crash_renderer(app), "crash: the page's renderer is killed"):
         return
@@ -352,9 +361,18 @@ def play_crashes(pyatspi, app, main, speech):
     check(close is not None and tree.name(close) == "关闭此提示",
           "crash: the notice's button says what it closes (%r)" % (close and tree.name(close)))
 
+    # Back in the page loaded again, and from there to the downloads window once more.
+    check(speech.wait_for(mark, "登记 document web", 30) is not None, "crash: Orca is in the page loaded again")
+    keys("ctrl+j")
+    if not check(tree.wait_for(lambda: downloads_window(pyatspi, accessible), 15) is not None
+                 and speech.wait_for(mark, "下载 dialog", 15) is not None, "crash: the downloads window has the keyboard again"):
+        return
     mark = speech.mark()
     if not check(crash_renderer(app), "crash: the new renderer is killed too"):
         return
+    check(tree.wait_for(lambda: shows_text(pyatspi, main, "显示此页面的进程多次意外退出。"), 30) is not None,
+          "crash: the notice is up")
+    keys("Escape")
     check(speech.wait_for(mark, "页面已停止运行", 30) is not None,
           "crash: Orca announces 页面已停止运行 (%s)" % speech.since(mark))
     check(speech.wait_for(mark, "重新加载 push button") is not None
@@ -427,7 +445,21 @@ def run(pyatspi, app, speech):
     if not check(heading is not None, "the page is in the tree"):
         return
 
-    play_crashes(pyatspi, app, main, speech)
+    # At start the keyboard is in the page, and Orca there; Tab goes to its field, which Orca names.
+    check(speech.wait_for(0, "登记 document web", 20) is not None, "start: Orca is in the page (%s)" % speech.lines())
+    play_crashes(pyatspi, accessible, app, main, speech)
+    mark = speech.mark()
+    keys("Tab")
+    check(speech.wait_for(mark, "设备编号", 15) is not None, "start: Tab in the page, Orca says 设备编号 (%s)" % speech.since(mark))
+    # After a dialog, Orca is back where the keyboard is: on that field.
+    mark = speech.mark()
+    Page.action = (Page.action[0] + 1, "alert('已登记')")
+    if check(tree.wait_for(lambda: window_saying(pyatspi, accessible, main, "已登记"), 20) is not None, "start: an alert"):
+        check(speech.wait_for(mark, "确定 push button") is not None, "start: Orca is on the alert's button")
+        after = speech.mark()
+        keys("Return")
+        check(speech.wait_for(after, "设备编号", 15) is not None,
+              "start: after the alert, Orca says 设备编号 (%s)" % speech.since(after))
     play_downloads(pyatspi, accessible, main, speech)
     for scene in SCENES:
         if not play(pyatspi, accessible, main, speech, scene):
