@@ -43,7 +43,9 @@ void TPageReloadedNotice::place()
 
 bool TPageReloadedNotice::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    // Placed only while shown (showOverPage places it): its size lays out its text, which loads
+    // fonts, and the page's first resize comes in the middle of the engine's start.
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden())
         place();
     return QFrame::eventFilter(watched, event);
 }
