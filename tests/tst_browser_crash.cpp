@@ -84,6 +84,14 @@ void TestBrowserCrash::crashes()
     QCOMPARE(reloaded->width(), browser->width());
     QCOMPARE(reloaded->findChild<QLabel *>(QStringLiteral("Label_Reloaded"))->text(),
              QStringLiteral("此页面已停止运行，已重新加载。"));
+    // It keeps to the page's width when the window changes size under it.
+    const int wide = browser->width();
+    form->showNormal();
+    form->resize(form->width() / 2, form->height() / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(browser->width() < wide, 10000);
+    QVERIFY(reloaded->isVisible());
+    QTRY_COMPARE(reloaded->width(), browser->width());
+    QCOMPARE(reloaded->geometry().topLeft(), QPoint(0, 0));
 
     // Second death soon after: the notice, and no further reload.
     crash();

@@ -47,7 +47,9 @@ void TPageReloadedNotice::place()
 
 bool TPageReloadedNotice::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_page && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    // Placed only while shown (showOverPage places it): its size lays out its text, which loads
+    // fonts, and the page's first resize comes in the middle of the engine's start.
+    if (watched == m_page && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && !isHidden())
         place();
     return QFrame::eventFilter(watched, event);
 }
