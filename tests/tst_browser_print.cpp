@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void printToFile_data();
     void printToFile();
     void printOnPrinter();
+    void stalledServer_data();
+    void stalledServer();
     void cleanupTestCase();
 
 private:
@@ -410,6 +413,95 @@ void TestBrowserPrint::printOnPrinter()
     QVERIFY(job.read(5) == "%PDF-");
     QVERIFY2(job.size() < 200 * 1024, qPrintable(QString::number(job.size())));
     qInfo("job %lld bytes, printed %lld bytes", job.size(), printed().first().size());
+}
+
+void TestBrowserPrint::stalledServer_data()
+{
+    QTest::addColumn<QString>("stalledAt"); // the preview's 打印…, or the print dialog's Print
+    QTest::addColumn<QString>("then");      // what the user does while the server does not answer
+
+    QTest::newRow("打印…, then Esc") << "preview" << "escape";
+    QTest::newRow("打印…, then to a file") << "preview" << "file";
+    QTest::newRow("打印…, then wait") << "preview" << "wait";
+    QTest::newRow("the dialog's Print, then wait") << "dialog" << "wait";
+}
+
+// A print server that has stopped answering never freezes the window: the user is told, and can
+// close the preview, save the pages as a file, or wait until the server answers again.
+void TestBrowserPrint::stalledServer()
+{
+    QFETCH(QString, stalledAt);
+    QFETCH(QString, then);
+    if (!m_cupsUp)
+        QSKIP(qPrintable(QStringLiteral("no print server of the test's own: ") + m_cups.why()));
+
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print")));
+    QVERIFY(form);
+    QPointer<TForm_PrintPreview> preview = openPreview(QStringLiteral("ctrl+p"), form.get());
+    QVERIFY(preview);
+    auto *print = preview->findChild<QPushButton *>(QStringLiteral("Button_Print"));
+    QTRY_VERIFY(print->isEnabled());
+    const auto resumed = qScopeGuard([this] { m_cups.resume(); });
+    const int jobsBefore = int(QDir(m_cups.spoolDir()).entryList({QStringLiteral("d*")}, QDir::Files).size());
+
+    QPointer<QWidget> dialog;
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&](QWidget *w) {
+                      dialog = w;
+                      if (stalledAt == QLatin1String("dialog")) {
+                          auto *printers = w->findChild<QComboBox *>(QStringLiteral("printers"));
+                          printers->setCurrentIndex(printers->findText(Queue));
+                          m_cups.pause();
+                          DesktopTools::key(QStringLiteral("Return"));
+                      } else {
+                          answerPrintDialog(w, Queue, QString());
+                      }
+                  }});
+    if (stalledAt == QLatin1String("preview"))
+        m_cups.pause();
+    DesktopTools::click(BrowserFixture::centreOf(print));
+
+    // Told within the bound, in the window that waits; the program goes on meanwhile.
+    auto told = [&] {
+        if (stalledAt == QLatin1String("preview"))
+            return statusOf(preview).contains(QStringLiteral("打印服务没有响应"));
+        const auto *note = dialog ? dialog->findChild<QLabel *>(QStringLiteral("Label_PrintServer")) : nullptr;
+        return note && note->isVisible() && note->text().contains(QStringLiteral("打印服务没有响应"));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(told(), qPrintable(statusOf(preview)), 30000);
+    QCOMPARE(BrowserFixture::evaluate(form->WebBrowser()->page(), QStringLiteral("6 * 7")).toInt(), 42);
+    if (stalledAt == QLatin1String("preview"))
+        QCOMPARE(driver.shown(), 0);
+
+    if (then == QLatin1String("escape")) {
+        DesktopTools::key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!preview, 15000);
+    } else if (then == QLatin1String("file")) {
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("stalled.pdf"));
+        WindowDriver save;
+        save.answer([](QWidget *w) { return w->objectName() == QLatin1String("SaveDialog_Print"); },
+                    {[&pdf](QWidget *w) {
+                        auto *name = w->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                        QVERIFY(name);
+                        name->setFocus();
+                        name->selectAll();
+                        QTest::keyClicks(name, pdf);
+                        DesktopTools::key(QStringLiteral("Return"));
+                    }});
+        auto *toFile = preview->findChild<QPushButton *>(QStringLiteral("Button_ToFile"));
+        QVERIFY(toFile && toFile->isVisible() && toFile->isEnabled());
+        DesktopTools::click(BrowserFixture::centreOf(toFile));
+        QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 15000);
+        QCOMPARE(pdfPages(pdf), 3);
+    } else {
+        // The server answers again: the print goes on where it waited, and the job arrives.
+        m_cups.resume();
+        QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 60000);
+        QCOMPARE(driver.shown(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(QDir(m_cups.spoolDir()).entryList({QStringLiteral("d*")}, QDir::Files).size()),
+                                  jobsBefore + 1, 30000);
+    }
 }
 
 void TestBrowserPrint::cleanupTestCase()

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageSetupDialog>
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "PageDialog.h"
+#include "TPrintDialog.h"
+#include "TPrintServer.h"
 
 namespace {
 
@@ -29,7 +32,11 @@ constexpr qreal DefaultMarginMillimetres = 10;
 
 TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     : QDialog(parent)
-    , m_printer(QPrinter::HighResolution)
+    , m_layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+               QMarginsF(DefaultMarginMillimetres, DefaultMarginMillimetres, DefaultMarginMillimetres,
+                         DefaultMarginMillimetres),
+               QPageLayout::Millimeter)
+    , m_server(new TPrintServer(this))
     , m_document(new QPdfDocument(this))
     , m_pages(new QPdfView(this))
     , m_coming(new QLabel(QStringLiteral("正在生成打印预览…"), this))
@@ -38,6 +45,7 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     , m_orientation(new QComboBox(this))
     , m_setup(new QPushButton(QStringLiteral("页面设置…"), this))
     , m_print(new QPushButton(QStringLiteral("打印…"), this))
+    , m_toFile(new QPushButton(QStringLiteral("打印到文件…"), this))
     , m_close(new QPushButton(QStringLiteral("关闭"), this))
 {
     setObjectName(QStringLiteral("PrintPreview"));
@@ -50,16 +58,13 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     m_orientation->setObjectName(QStringLiteral("ComboBox_Orientation"));
     m_setup->setObjectName(QStringLiteral("Button_PageSetup"));
     m_print->setObjectName(QStringLiteral("Button_Print"));
+    m_toFile->setObjectName(QStringLiteral("Button_ToFile"));
+    m_toFile->hide();
     m_close->setObjectName(QStringLiteral("Button_Close"));
     m_paper->setAccessibleName(QStringLiteral("纸张"));
     m_orientation->setAccessibleName(QStringLiteral("方向"));
 
-    m_printer.setDocName(QApplication::applicationDisplayName());
-    QPageLayout layout = m_printer.pageLayout();
-    layout.setUnits(QPageLayout::Millimeter);
-    layout.setMargins(QMarginsF(DefaultMarginMillimetres, DefaultMarginMillimetres, DefaultMarginMillimetres,
-                                DefaultMarginMillimetres));
-    m_printer.setPageLayout(layout);
+    m_docName = QApplication::applicationDisplayName();
 
     for (QPageSize::PageSizeId id : OfferedPaper)
         m_paper->addItem(QPageSize::name(id), QVariant::fromValue(QPageSize(id)));
@@ -99,6 +104,8 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     connect(m_orientation, &QComboBox::activated, this, &TForm_PrintPreview::orientationChosen);
     connect(m_setup, &QPushButton::clicked, this, &TForm_PrintPreview::openPageSetup);
     connect(m_print, &QPushButton::clicked, this, &TForm_PrintPreview::openPrintDialog);
+    connect(m_toFile, &QPushButton::clicked, this, &TForm_PrintPreview::chooseFile);
+    connect(m_server, &TPrintServer::answered, this, [this](TPrintServer::State state) { serverAnswered(int(state)); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     m_print->setDefault(true);
 
@@ -109,6 +116,7 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     bar->addWidget(m_setup);
     bar->addSpacing(12);
     bar->addWidget(m_status, 1);
+    bar->addWidget(m_toFile);
     bar->addWidget(m_print);
     bar->addWidget(m_close);
     m_stack = new QStackedLayout;
@@ -123,6 +131,77 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
         size = size.boundedTo(s->availableGeometry().size() * 9 / 10);
     resize(size);
     showComing();
+    // The default printer's paper, once the server has answered (Qt's printer asks it meanwhile).
+    m_server->ask();
+}
+
+void TForm_PrintPreview::setDocName(const QString &name)
+{
+    m_docName = name;
+    if (m_printer)
+        m_printer->setDocName(name);
+}
+
+void TForm_PrintPreview::makePrinter()
+{
+    if (m_printer)
+        return;
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setDocName(m_docName);
+    // Pages laid out for A4 until now: the default printer's own paper, unless the user chose one.
+    const QPageSize paper = m_printer->pageLayout().pageSize();
+    if (!m_paperChosen && paper.isValid() && !paper.isEquivalentTo(m_layout.pageSize())) {
+        m_layout.setPageSize(paper);
+        showLayoutInControls();
+        Q_EMIT layoutChanged();
+    }
+    m_printer->setPageLayout(m_layout);
+}
+
+void TForm_PrintPreview::serverAnswered(int state)
+{
+    if (TPrintServer::State(state) == TPrintServer::State::Answers) {
+        makePrinter();
+        m_toFile->hide();
+        if (m_dialogWanted) {
+            m_dialogWanted = false;
+            m_status->setText(QStringLiteral("共 %1 页").arg(pageCount()));
+            setBusy(false);
+            auto *dialog = new TPrintDialog(m_printer.get(), m_server, this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
+                               | QAbstractPrintDialog::PrintCollateCopies);
+            if (const int pages = pageCount(); pages > 0)
+                dialog->setMinMax(1, pages);
+            connect(dialog, &QDialog::accepted, this, &TForm_PrintPreview::printAccepted);
+            openOver(dialog);
+        }
+        return;
+    }
+    if (!m_dialogWanted)
+        return;
+    // The window stays live: the user may wait (the server is asked again), save the pages, or close.
+    m_status->setText(QStringLiteral("打印服务没有响应。可以等待、打印到文件或关闭。"));
+    m_toFile->show();
+    m_toFile->setEnabled(!m_pdf.isEmpty());
+    m_server->ask();
+}
+
+void TForm_PrintPreview::chooseFile()
+{
+    auto *dialog = new QFileDialog(this, QStringLiteral("打印到文件"));
+    dialog->setObjectName(QStringLiteral("SaveDialog_Print"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
+        m_dialogWanted = false;
+        Q_EMIT fileChosen(file);
+    });
+    openOver(dialog);
 }
 
 int TForm_PrintPreview::pageCount() const
@@ -179,7 +258,7 @@ void TForm_PrintPreview::setBusy(bool busy)
 
 void TForm_PrintPreview::showLayoutInControls()
 {
-    const QPageLayout layout = m_printer.pageLayout();
+    const QPageLayout &layout = m_layout;
     int paper = -1;
     for (int i = 0; i < m_paper->count(); ++i)
         if (m_paper->itemData(i).value<QPageSize>().isEquivalentTo(layout.pageSize()))
@@ -194,14 +273,18 @@ void TForm_PrintPreview::showLayoutInControls()
 
 void TForm_PrintPreview::paperChosen(int index)
 {
-    if (!m_printer.setPageSize(m_paper->itemData(index).value<QPageSize>()))
-        showLayoutInControls();
+    m_paperChosen = true;
+    m_layout.setPageSize(m_paper->itemData(index).value<QPageSize>());
+    if (m_printer)
+        m_printer->setPageLayout(m_layout);
     Q_EMIT layoutChanged();
 }
 
 void TForm_PrintPreview::orientationChosen(int index)
 {
-    m_printer.setPageOrientation(QPageLayout::Orientation(m_orientation->itemData(index).toInt()));
+    m_layout.setOrientation(QPageLayout::Orientation(m_orientation->itemData(index).toInt()));
+    if (m_printer)
+        m_printer->setPageLayout(m_layout);
     Q_EMIT layoutChanged();
 }
 
@@ -216,9 +299,12 @@ void TForm_PrintPreview::openOver(QDialog *dialog)
 void TForm_PrintPreview::openPageSetup()
 {
     // Not modal: the windows behind keep their captions, as for every question of a page.
-    auto *dialog = new QPageSetupDialog(&m_printer, this);
+    if (!m_printer)
+        return;
+    auto *dialog = new QPageSetupDialog(m_printer.get(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this] {
+        m_layout = m_printer->pageLayout();
         showLayoutInControls();
         Q_EMIT layoutChanged();
     });
@@ -227,12 +313,9 @@ void TForm_PrintPreview::openPageSetup()
 
 void TForm_PrintPreview::openPrintDialog()
 {
-    auto *dialog = new QPrintDialog(&m_printer, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
-                       | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
-    if (const int pages = pageCount(); pages > 0)
-        dialog->setMinMax(1, pages);
-    connect(dialog, &QDialog::accepted, this, &TForm_PrintPreview::printAccepted);
-    openOver(dialog);
+    // Qt's dialog asks the print server on this thread: only once it is known to answer.
+    m_dialogWanted = true;
+    setBusy(true);
+    m_status->setText(QStringLiteral("正在连接打印服务…"));
+    m_server->ask();
 }

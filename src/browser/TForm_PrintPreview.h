@@ -6,12 +6,15 @@
 #include <QPageLayout>
 #include <QPrinter>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QPdfDocument;
 class QPdfView;
 class QPushButton;
 class QStackedLayout;
+class TPrintServer;
 
 // The print preview: the pages drawn from the very PDF the engine made for the printer, so what
 // is seen is what prints. It comes up at once and says the pages are on their way; paper,
@@ -25,8 +28,12 @@ class TForm_PrintPreview final : public QDialog
 public:
     explicit TForm_PrintPreview(QWidget *parent);
 
-    // Holds the user's choices: page layout, then printer, copies and pages.
-    QPrinter *printer() { return &m_printer; }
+    // The paper, orientation and margins the pages are laid out for.
+    QPageLayout pageLayout() const { return m_layout; }
+    // The printer, copies and pages the print dialog chose; null before the print server first
+    // answered (Qt's printer asks it on the GUI thread).
+    QPrinter *printer() { return m_printer.get(); }
+    void setDocName(const QString &name);
 
     // The pages are being laid out for the printer's page layout.
     void showComing();
@@ -48,6 +55,8 @@ Q_SIGNALS:
     void layoutChanged();
     // The user confirmed the print dialog: the printer holds where and how to print.
     void printAccepted();
+    // The user chose to save the pages as a PDF file without the print dialog.
+    void fileChosen(const QString &fileName);
     void pageShown(int page);
 
 private:
@@ -55,11 +64,17 @@ private:
     void orientationChosen(int index);
     void openPageSetup();
     void openPrintDialog();
+    void serverAnswered(int state);
+    void makePrinter();
+    void chooseFile();
     void openOver(QDialog *dialog);
     void showLayoutInControls();
     void setBusy(bool busy);
 
-    QPrinter m_printer;
+    QPageLayout m_layout;
+    QString m_docName;
+    std::unique_ptr<QPrinter> m_printer;
+    TPrintServer *m_server = nullptr;
     QByteArray m_pdf;
     QBuffer m_buffer;
     QPageLayout m_documentLayout;
@@ -72,7 +87,12 @@ private:
     QComboBox *m_orientation = nullptr;
     QPushButton *m_setup = nullptr;
     QPushButton *m_print = nullptr;
+    QPushButton *m_toFile = nullptr;
     QPushButton *m_close = nullptr;
     int m_pagesShown = 0;
     bool m_busy = false;
+    // 打印… was pressed: the print dialog opens once the print server answers.
+    bool m_dialogWanted = false;
+    // The user chose the paper here: the default printer's paper no longer replaces it.
+    bool m_paperChosen = false;
 };

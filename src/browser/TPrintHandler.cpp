@@ -94,9 +94,10 @@ void TPrintHandler::showPreview()
     auto *preview = new TForm_PrintPreview(m_view->window());
     m_preview = preview;
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->printer()->setDocName(m_view->title().isEmpty() ? m_view->url().toDisplayString() : m_view->title());
+    preview->setDocName(m_view->title().isEmpty() ? m_view->url().toDisplayString() : m_view->title());
     connect(preview, &TForm_PrintPreview::layoutChanged, this, &TPrintHandler::layOut);
     connect(preview, &TForm_PrintPreview::printAccepted, this, &TPrintHandler::print);
+    connect(preview, &TForm_PrintPreview::fileChosen, this, &TPrintHandler::printToFile);
     connect(preview, &QDialog::finished, this, &TPrintHandler::previewClosed);
     OpenPageDialog(preview, m_view);
     layOut();
@@ -118,7 +119,7 @@ void TPrintHandler::layOut()
         return;
     }
     const quint64 run = ++m_layoutRun;
-    const QPageLayout layout = m_preview->printer()->pageLayout();
+    const QPageLayout layout = m_preview->pageLayout();
     makePdf(layout, {}, [this, run, layout](const QByteArray &pdf) {
         if (!m_preview || run != m_layoutRun)
             return;
@@ -179,4 +180,16 @@ void TPrintHandler::print()
         send(m_preview->pdf());
     else
         makePdf(layout, ranges, send);
+}
+
+void TPrintHandler::printToFile(const QString &fileName)
+{
+    if (!m_preview || m_preview->pdf().isEmpty())
+        return;
+    // The pages shown, as they are: nothing here asks the print server.
+    const QString error = WritePdfFile(m_preview->pdf(), fileName);
+    if (error.isEmpty())
+        m_preview->accept();
+    else
+        m_preview->showFailure(error);
 }

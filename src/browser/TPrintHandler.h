@@ -47,6 +47,7 @@ private:
     void layOut();
     void makePdf(const QPageLayout &layout, const QPageRanges &ranges, const PdfReady &ready);
     void print();
+    void printToFile(const QString &fileName);
     void previewClosed();
     void waitForEngine(QWidget *window);
 
