@@ -160,6 +160,9 @@ private Q_SLOTS:
     void printToFile_data();
     void printToFile();
     void printOnPrinter();
+    void enterPrints_data();
+    void enterPrints();
+    void reopenedDuringLayout();
     void stalledServer_data();
     void stalledServer();
     void cleanupTestCase();
@@ -348,7 +351,8 @@ void TestBrowserPrint::printToFile()
     if (!orientation.isEmpty())
         choose(preview->findChild<QComboBox *>(QStringLiteral("ComboBox_Orientation")), orientation);
     auto *print = preview->findChild<QPushButton *>(QStringLiteral("Button_Print"));
-    QTRY_VERIFY_WITH_TIMEOUT(print->isEnabled() && preview->pagesShown() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isLayingOut() && preview->pagesShown() > 0, 15000);
+    QVERIFY(print->isEnabled());
     QCOMPARE(preview->pageCount(), 3);
     const QSizeF shown = preview->documentLayout().fullRectPoints().size();
     QVERIFY2(qAbs(shown.width() - points.width()) < 2 && qAbs(shown.height() - points.height()) < 2,
@@ -413,6 +417,87 @@ void TestBrowserPrint::printOnPrinter()
     QVERIFY(job.read(5) == "%PDF-");
     QVERIFY2(job.size() < 200 * 1024, qPrintable(QString::number(job.size())));
     qInfo("job %lld bytes, printed %lld bytes", job.size(), printed().first().size());
+}
+
+void TestBrowserPrint::enterPrints_data()
+{
+    QTest::addColumn<QString>("box"); // the combo box changed by the arrow keys first, or none
+
+    QTest::newRow("as opened") << QString();
+    QTest::newRow("after 纸张 by the arrow keys") << "ComboBox_Paper";
+    QTest::newRow("after 方向 by the arrow keys") << "ComboBox_Orientation";
+}
+
+// Enter in the preview opens the print dialog, never closes the preview: 打印… is the default
+// button and has the keyboard once the pages are shown, and a choice made with the arrow keys
+// keeps the keyboard where it is while the pages are laid out again.
+void TestBrowserPrint::enterPrints()
+{
+    QFETCH(QString, box);
+
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print")));
+    QVERIFY(form);
+    QPointer<TForm_PrintPreview> preview = openPreview(QStringLiteral("ctrl+p"), form.get());
+    QVERIFY(preview);
+    QTRY_VERIFY(preview->isActiveWindow());
+    QWidget *expected = preview->findChild<QPushButton *>(QStringLiteral("Button_Print"));
+    QCOMPARE(QApplication::focusWidget(), expected);
+    if (!box.isEmpty()) {
+        auto *combo = preview->findChild<QComboBox *>(box);
+        combo->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), combo);
+        DesktopTools::key(QStringLiteral("Down"));
+        QTRY_COMPARE(combo->currentIndex(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->isLayingOut() && preview->pagesShown() > 0, 15000);
+        QCOMPARE(QApplication::focusWidget(), combo);
+        expected = combo;
+    }
+
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QPrintDialog>(), {[](QWidget *) { DesktopTools::key(QStringLiteral("Escape")); }});
+    DesktopTools::key(QStringLiteral("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget() && !qobject_cast<QPrintDialog *>(QApplication::activeWindow()),
+                             15000);
+    // Cancelled: the preview is still there, the keyboard where the user left it; Esc closes.
+    QVERIFY(preview && preview->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    DesktopTools::key(QStringLiteral("Escape"));
+    QTRY_VERIFY(!preview);
+}
+
+// A preview closed while the engine lays out other paper, and opened again at once, starts with
+// its notice and shows only the pages laid out for it.
+void TestBrowserPrint::reopenedDuringLayout()
+{
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print-long")));
+    QVERIFY(form);
+    TPrintHandler *handler = printHandler(form->WebBrowser());
+    QPointer<TForm_PrintPreview> first = openPreview(QStringLiteral("ctrl+p"), form.get());
+    QVERIFY(first);
+    QTRY_VERIFY_WITH_TIMEOUT(!first->isLayingOut(), 30000);
+    choose(first->findChild<QComboBox *>(QStringLiteral("ComboBox_Orientation")), QStringLiteral("横向"));
+    QVERIFY(handler->isMakingPdf());
+    DesktopTools::key(QStringLiteral("Escape"));
+    QTRY_VERIFY(!first);
+    DesktopTools::key(QStringLiteral("ctrl+p"));
+    QTRY_VERIFY_WITH_TIMEOUT(handler->preview() && handler->preview()->isVisible(), 15000);
+    QPointer<TForm_PrintPreview> second = handler->preview();
+
+    // Until its own pages are in, nothing but the notice; then portrait pages, as it was opened.
+    bool wrong = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (second && second->pageCount() > 0 && second->documentLayout().orientation() != QPageLayout::Portrait)
+            wrong = true;
+    });
+    watch.start(5);
+    QTRY_VERIFY_WITH_TIMEOUT(second && !second->isLayingOut() && second->pagesShown() > 0, 60000);
+    QVERIFY(!wrong);
+    QCOMPARE(second->documentLayout().orientation(), QPageLayout::Portrait);
+    QCOMPARE(second->pageCount(), 120);
+    DesktopTools::key(QStringLiteral("Escape"));
+    QTRY_VERIFY(!second);
 }
 
 void TestBrowserPrint::stalledServer_data()

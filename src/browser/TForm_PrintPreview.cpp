@@ -95,6 +95,10 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
             m_status->setText(QStringLiteral("共 %1 页").arg(m_document->pageCount()));
             m_stack->setCurrentWidget(m_pages);
             setBusy(false);
+            if (m_printWhenReady) {
+                m_printWhenReady = false;
+                openPrintDialog();
+            }
         } else if (status == QPdfDocument::Status::Error) {
             showFailure(QStringLiteral("无法显示打印预览。"));
         }
@@ -107,7 +111,9 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     connect(m_toFile, &QPushButton::clicked, this, &TForm_PrintPreview::chooseFile);
     connect(m_server, &TPrintServer::answered, this, [this](TPrintServer::State state) { serverAnswered(int(state)); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter prints: 打印… is the default button and has the keyboard from the start.
     m_print->setDefault(true);
+    m_print->setFocus(Qt::OtherFocusReason);
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("纸张："), this));
@@ -166,7 +172,6 @@ void TForm_PrintPreview::serverAnswered(int state)
         if (m_dialogWanted) {
             m_dialogWanted = false;
             m_status->setText(QStringLiteral("共 %1 页").arg(pageCount()));
-            setBusy(false);
             auto *dialog = new TPrintDialog(m_printer.get(), m_server, this);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
@@ -189,6 +194,8 @@ void TForm_PrintPreview::serverAnswered(int state)
 
 void TForm_PrintPreview::chooseFile()
 {
+    if (raiseOpenQuestion())
+        return;
     auto *dialog = new QFileDialog(this, QStringLiteral("打印到文件"));
     dialog->setObjectName(QStringLiteral("SaveDialog_Print"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -233,7 +240,8 @@ void TForm_PrintPreview::showDocument(const QByteArray &pdf, const QPageLayout &
 void TForm_PrintPreview::showFailure(const QString &text)
 {
     setBusy(false);
-    m_print->setEnabled(!m_pdf.isEmpty());
+    m_sending = false;
+    m_printWhenReady = false;
     m_status->setText(text);
     if (m_pdf.isEmpty()) {
         m_coming->setText(text);
@@ -243,17 +251,15 @@ void TForm_PrintPreview::showFailure(const QString &text)
 
 void TForm_PrintPreview::showSending()
 {
-    setBusy(true);
+    m_sending = true;
     m_status->setText(QStringLiteral("正在发送到打印机…"));
 }
 
 void TForm_PrintPreview::setBusy(bool busy)
 {
+    // Nothing is disabled meanwhile: a disabled control would pass the keyboard on to 关闭, and
+    // the next Enter would close the preview. The controls wait for the pages themselves.
     m_busy = busy;
-    m_print->setEnabled(!busy);
-    m_paper->setEnabled(!busy);
-    m_orientation->setEnabled(!busy);
-    m_setup->setEnabled(!busy);
 }
 
 void TForm_PrintPreview::showLayoutInControls()
@@ -290,14 +296,25 @@ void TForm_PrintPreview::orientationChosen(int index)
 
 void TForm_PrintPreview::openOver(QDialog *dialog)
 {
-    // Disabling this window would disable the dialog too: only the controls wait for the answer.
-    setBusy(true);
-    connect(dialog, &QDialog::finished, this, [this] { setBusy(false); });
+    // One question over the preview at a time; this window is not disabled (that would disable
+    // the dialog too), its buttons bring the open question forward instead.
+    m_over = dialog;
     OpenPageDialog(dialog, nullptr);
+}
+
+bool TForm_PrintPreview::raiseOpenQuestion()
+{
+    if (!m_over)
+        return false;
+    m_over->raise();
+    m_over->activateWindow();
+    return true;
 }
 
 void TForm_PrintPreview::openPageSetup()
 {
+    if (raiseOpenQuestion())
+        return;
     // Not modal: the windows behind keep their captions, as for every question of a page.
     if (!m_printer)
         return;
@@ -313,9 +330,15 @@ void TForm_PrintPreview::openPageSetup()
 
 void TForm_PrintPreview::openPrintDialog()
 {
+    if (raiseOpenQuestion() || m_sending)
+        return;
+    // Pressed while the pages are being laid out: the dialog follows once they are in.
+    if (m_busy) {
+        m_printWhenReady = true;
+        return;
+    }
     // Qt's dialog asks the print server on this thread: only once it is known to answer.
     m_dialogWanted = true;
-    setBusy(true);
     m_status->setText(QStringLiteral("正在连接打印服务…"));
     m_server->ask();
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QPageLayout>
+#include <QPointer>
 #include <QPrinter>
 
 #include <memory>
@@ -47,6 +48,8 @@ public:
     const QByteArray &pdf() const { return m_pdf; }
     QPageLayout documentLayout() const { return m_documentLayout; }
     int pageCount() const;
+    // The pages for the current choices are still being laid out.
+    bool isLayingOut() const { return m_busy; }
     // Pages drawn on the screen so far.
     int pagesShown() const { return m_pagesShown; }
 
@@ -68,6 +71,7 @@ private:
     void makePrinter();
     void chooseFile();
     void openOver(QDialog *dialog);
+    bool raiseOpenQuestion();
     void showLayoutInControls();
     void setBusy(bool busy);
 
@@ -91,6 +95,10 @@ private:
     QPushButton *m_close = nullptr;
     int m_pagesShown = 0;
     bool m_busy = false;
+    bool m_sending = false;
+    // 打印… was pressed while the pages were being laid out.
+    bool m_printWhenReady = false;
+    QPointer<QDialog> m_over;
     // 打印… was pressed: the print dialog opens once the print server answers.
     bool m_dialogWanted = false;
     // The user chose the paper here: the default printer's paper no longer replaces it.

@@ -120,8 +120,10 @@ void TPrintHandler::layOut()
     }
     const quint64 run = ++m_layoutRun;
     const QPageLayout layout = m_preview->pageLayout();
-    makePdf(layout, {}, [this, run, layout](const QByteArray &pdf) {
-        if (!m_preview || run != m_layoutRun)
+    // Laid out for this preview only: one opened meanwhile starts empty and waits for its own.
+    QPointer<TForm_PrintPreview> preview(m_preview);
+    makePdf(layout, {}, [this, run, layout, preview](const QByteArray &pdf) {
+        if (!m_preview || m_preview != preview || run != m_layoutRun)
             return;
         if (pdf.isEmpty())
             m_preview->showFailure(QStringLiteral("无法生成打印预览。"));
