@@ -98,6 +98,19 @@ QSizeF pdfPointSize(const QString &pdf)
     return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
 }
 
+// Where `word` first stands on page `page` (from 1) of a PDF, in points from the top left.
+QPointF wordAt(const QString &pdf, int page, const QString &word)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                                QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    const auto match = QRegularExpression(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>%1</word>")
+                                              .arg(QRegularExpression::escape(word)))
+                           .match(QString::fromUtf8(process.readAllStandardOutput()));
+    return match.hasMatch() ? QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QPointF(-1, -1);
+}
+
 // Picks an entry of a closed combo box with the keyboard, as a user does.
 void choose(QComboBox *box, const QString &text)
 {
@@ -160,6 +173,8 @@ private Q_SLOTS:
     void printToFile_data();
     void printToFile();
     void printOnPrinter();
+    void pageRules_data();
+    void pageRules();
     void enterPrints_data();
     void enterPrints();
     void reopenedDuringLayout();
@@ -417,6 +432,72 @@ void TestBrowserPrint::printOnPrinter()
     QVERIFY(job.read(5) == "%PDF-");
     QVERIFY2(job.size() < 200 * 1024, qPrintable(QString::number(job.size())));
     qInfo("job %lld bytes, printed %lld bytes", job.size(), printed().first().size());
+}
+
+void TestBrowserPrint::pageRules_data()
+{
+    QTest::addColumn<QByteArray>("style");
+    QTest::addColumn<QPointF>("first");  // where the text starts on page 1 (pt, from the top left)
+    QTest::addColumn<QPointF>("second"); // and on page 2
+    QTest::addColumn<QString>("paper");  // what the preview's boxes say
+    QTest::addColumn<QSizeF>("points");
+
+    const qreal mm = 72 / 25.4;
+    QTest::newRow("none: the program's 10 mm")
+        << QByteArray() << QPointF(10 * mm, 10 * mm) << QPointF(10 * mm, 10 * mm) << "A4 纵向" << QSizeF(595, 842);
+    QTest::newRow("@page margins")
+        << QByteArray("@page { margin: 25mm 40mm }") << QPointF(40 * mm, 25 * mm) << QPointF(40 * mm, 25 * mm)
+        << "A4 纵向" << QSizeF(595, 842);
+    QTest::newRow("@page margins, :first taller")
+        << QByteArray("@page { margin: 1in 30mm } @page :first { margin-top: 50mm }") << QPointF(30 * mm, 50 * mm)
+        << QPointF(30 * mm, 25.4 * mm) << "A4 纵向" << QSizeF(595, 842);
+    QTest::newRow("@page size: A4 landscape")
+        << QByteArray("@page { size: A4 landscape }") << QPointF(10 * mm, 10 * mm) << QPointF(10 * mm, 10 * mm)
+        << "A4 横向" << QSizeF(842, 595);
+    QTest::newRow("@page in @media print, size A5")
+        << QByteArray("@media print { @page { size: A5; margin: 20mm } }") << QPointF(20 * mm, 20 * mm)
+        << QPointF(20 * mm, 20 * mm) << "A5 纵向" << QSizeF(420, 595);
+}
+
+// A page's own @page rules count as browsers count them: its margins and size win over the
+// program's defaults, the preview's boxes say what will print, and the file has it.
+void TestBrowserPrint::pageRules()
+{
+    QFETCH(QByteArray, style);
+    QFETCH(QPointF, first);
+    QFETCH(QPointF, second);
+    QFETCH(QString, paper);
+    QFETCH(QSizeF, points);
+
+    m_server.route("/page-rules", "<!doctype html><title>rules</title><style>body { margin: 0 } p { margin: 0 }" + style
+                                      + "</style><p>FIRSTPAGE</p><p style='break-before: page'>SECONDPAGE</p>");
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/page-rules")));
+    QVERIFY(form);
+    QPointer<TForm_PrintPreview> preview = openPreview(QStringLiteral("ctrl+p"), form.get());
+    QVERIFY(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isLayingOut() && preview->pagesShown() > 0, 15000);
+    const QString boxes = preview->findChild<QComboBox *>(QStringLiteral("ComboBox_Paper"))->currentText() + u' '
+                          + preview->findChild<QComboBox *>(QStringLiteral("ComboBox_Orientation"))->currentText();
+    QCOMPARE(boxes, paper);
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("rules.pdf"));
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&pdf](QWidget *w) { answerPrintDialog(w, QString(), pdf); }});
+    DesktopTools::click(BrowserFixture::centreOf(preview->findChild<QPushButton *>(QStringLiteral("Button_Print"))));
+    QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 15000);
+    QCOMPARE(pdfPages(pdf), 2);
+    const QSizeF size = pdfPointSize(pdf);
+    QVERIFY2(qAbs(size.width() - points.width()) < 2 && qAbs(size.height() - points.height()) < 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    // Within a point and a half: the text's own box starts a little inside its line.
+    for (const auto &[page, word, at] : {std::tuple(1, QStringLiteral("FIRSTPAGE"), first),
+                                         std::tuple(2, QStringLiteral("SECONDPAGE"), second)}) {
+        const QPointF found = wordAt(pdf, page, word);
+        QVERIFY2(qAbs(found.x() - at.x()) < 1.5 && qAbs(found.y() - at.y()) < 4,
+                 qPrintable(QStringLiteral("%1 at %2, %3 (expected %4, %5)")
+                                .arg(word).arg(found.x()).arg(found.y()).arg(at.x()).arg(at.y())));
+    }
 }
 
 void TestBrowserPrint::enterPrints_data()

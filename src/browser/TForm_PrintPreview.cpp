@@ -92,6 +92,7 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     }
     connect(m_document, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
         if (status == QPdfDocument::Status::Ready) {
+            documentReady();
             m_status->setText(QStringLiteral("共 %1 页").arg(m_document->pageCount()));
             m_stack->setCurrentWidget(m_pages);
             setBusy(false);
@@ -139,6 +140,51 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     showComing();
     // The default printer's paper, once the server has answered (Qt's printer asks it meanwhile).
     m_server->ask();
+}
+
+void TForm_PrintPreview::setPageRules(const PageRules &rules)
+{
+    m_rules = rules;
+    m_rulesKnown = true;
+    if (!m_marginsChosen && rules.hasMargins()) {
+        m_layout.setMargins(rules.applied(m_layout.margins(QPageLayout::Millimeter)));
+        if (m_printer)
+            m_printer->setPageLayout(m_layout);
+    }
+}
+
+qreal TForm_PrintPreview::firstPageExtraTop() const
+{
+    if (m_marginsChosen || !m_rules.firstTop)
+        return 0;
+    return qMax(0.0, *m_rules.firstTop - m_layout.margins(QPageLayout::Millimeter).top());
+}
+
+void TForm_PrintPreview::documentReady()
+{
+    // The engine takes the page's @page size over the paper it was given: the boxes say what prints.
+    if (m_document->pageCount() == 0)
+        return;
+    const QSizeF points = m_document->pagePointSize(0);
+    const QSizeF asked = m_documentLayout.fullRectPoints().size();
+    if (qAbs(points.width() - asked.width()) < 2 && qAbs(points.height() - asked.height()) < 2)
+        return;
+    const QPageLayout::Orientation orientation =
+        points.width() > points.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    const QSizeF portrait = orientation == QPageLayout::Landscape ? points.transposed() : points;
+    const QPageSize paper(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
+    m_layout.setOrientation(orientation);
+    m_layout.setPageSize(paper);
+    m_documentLayout = m_layout;
+    if (m_printer)
+        m_printer->setPageLayout(m_layout);
+    m_pageSetsPaper = true;
+    showLayoutInControls();
+    for (QComboBox *box : {m_paper, m_orientation}) {
+        box->setToolTip(QStringLiteral("由网页指定"));
+        if (!box->hasFocus())
+            box->setEnabled(false);
+    }
 }
 
 void TForm_PrintPreview::setDocName(const QString &name)

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "PageRules.h"
+
 class QComboBox;
 class QLabel;
 class QPdfDocument;
@@ -35,6 +37,12 @@ public:
     // answered (Qt's printer asks it on the GUI thread).
     QPrinter *printer() { return m_printer.get(); }
     void setDocName(const QString &name);
+
+    // The page's own @page rules: their margins count until the user chooses others.
+    void setPageRules(const PageRules &rules);
+    bool pageRulesKnown() const { return m_rulesKnown; }
+    // How much further down the first page's content starts (@page :first), in millimetres.
+    qreal firstPageExtraTop() const;
 
     // The pages are being laid out for the printer's page layout.
     void showComing();
@@ -74,6 +82,7 @@ private:
     bool raiseOpenQuestion();
     void showLayoutInControls();
     void setBusy(bool busy);
+    void documentReady();
 
     QPageLayout m_layout;
     QString m_docName;
@@ -103,4 +112,9 @@ private:
     bool m_dialogWanted = false;
     // The user chose the paper here: the default printer's paper no longer replaces it.
     bool m_paperChosen = false;
+    bool m_marginsChosen = false;
+    PageRules m_rules;
+    bool m_rulesKnown = false;
+    // The page's own @page size governs the paper: the boxes show it and cannot change it.
+    bool m_pageSetsPaper = false;
 };

@@ -5,10 +5,12 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QPrinter>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include "BrowserLog.h"
 #include "PageDialog.h"
+#include "PageRules.h"
 #include "PdfPrinting.h"
 #include "TBrowserKeys.h"
 #include "TForm_PrintPreview.h"
@@ -114,8 +116,24 @@ void TPrintHandler::layOut()
     if (!m_preview)
         return;
     m_preview->showComing();
-    if (m_making) {
+    if (m_making || m_askingRules) {
         m_layoutWaiting = true;
+        return;
+    }
+    if (!m_preview->pageRulesKnown()) {
+        // The page's own @page margins count unless the user chooses others: read them first.
+        m_askingRules = true;
+        QPointer<TForm_PrintPreview> preview(m_preview);
+        m_view->page()->runJavaScript(PageRulesScript(), QWebEngineScript::ApplicationWorld,
+                                      [self = QPointer<TPrintHandler>(this), preview](const QVariant &result) {
+                                          if (!self)
+                                              return;
+                                          self->m_askingRules = false;
+                                          self->m_layoutWaiting = false;
+                                          if (preview)
+                                              preview->setPageRules(PageRulesFrom(result));
+                                          self->layOut();
+                                      });
         return;
     }
     const quint64 run = ++m_layoutRun;
@@ -136,11 +154,18 @@ void TPrintHandler::makePdf(const QPageLayout &layout, const QPageRanges &ranges
 {
     m_making = true;
     QPointer<TPrintHandler> self(this);
+    // The engine takes one set of margins for all pages: a taller first-page margin is made by
+    // moving the first page's content down, for this layout only.
+    const qreal extraTop = m_preview ? m_preview->firstPageExtraTop() : 0;
+    if (extraTop > 0)
+        m_view->page()->runJavaScript(FirstPageSpacerScript(extraTop), QWebEngineScript::ApplicationWorld);
     // The engine calls back with nothing when the page goes first; by then this may be gone too.
     m_view->page()->printToPdf(
-        [self, ready](const QByteArray &pdf) {
+        [self, ready, extraTop](const QByteArray &pdf) {
             if (!self)
                 return;
+            if (extraTop > 0)
+                self->m_view->page()->runJavaScript(RemoveFirstPageSpacerScript(), QWebEngineScript::ApplicationWorld);
             self->m_making = false;
             Q_EMIT self->pdfMade();
             ready(pdf);

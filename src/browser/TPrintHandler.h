@@ -58,6 +58,8 @@ private:
     // One engine PDF at a time; a layout asked for meanwhile is made when it is done.
     bool m_making = false;
     bool m_layoutWaiting = false;
+    // The page's @page rules are being read for the preview.
+    bool m_askingRules = false;
     // Which lay-out the preview waits for: older ones that come in late are dropped.
     quint64 m_layoutRun = 0;
 };
