@@ -2,6 +2,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -173,6 +175,7 @@ private Q_SLOTS:
     void printToFile_data();
     void printToFile();
     void printOnPrinter();
+    void pageSetup();
     void pageRules_data();
     void pageRules();
     void enterPrints_data();
@@ -432,6 +435,59 @@ void TestBrowserPrint::printOnPrinter()
     QVERIFY(job.read(5) == "%PDF-");
     QVERIFY2(job.size() < 200 * 1024, qPrintable(QString::number(job.size())));
     qInfo("job %lld bytes, printed %lld bytes", job.size(), printed().first().size());
+}
+
+// 页面设置… changes what is previewed and what prints: margins and orientation chosen there are
+// the preview's layout (its boxes too) and the file's.
+void TestBrowserPrint::pageSetup()
+{
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print")));
+    QVERIFY(form);
+    QPointer<TForm_PrintPreview> preview = openPreview(QStringLiteral("ctrl+p"), form.get());
+    QVERIFY(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isLayingOut(), 15000);
+
+    WindowDriver driver;
+    driver.answer([](QWidget *w) { return w->objectName() == QLatin1String("PageSetup"); },
+                  {[](QWidget *w) {
+                      auto set = [w](const char *name, const QString &value) {
+                          auto *box = w->findChild<QDoubleSpinBox *>(QLatin1String(name));
+                          QVERIFY(box);
+                          box->setFocus(Qt::TabFocusReason);
+                          QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                          QTest::keyClicks(box, value);
+                      };
+                      set("Spin_Top", QStringLiteral("30"));
+                      set("Spin_Left", QStringLiteral("40"));
+                      auto *landscape = w->findChild<QRadioButton *>(QStringLiteral("Radio_Landscape"));
+                      landscape->setFocus(Qt::TabFocusReason);
+                      QTest::keyClick(landscape, Qt::Key_Space);
+                      QVERIFY(landscape->isChecked());
+                      DesktopTools::key(QStringLiteral("Return"));
+                  }});
+    DesktopTools::click(BrowserFixture::centreOf(preview->findChild<QPushButton *>(QStringLiteral("Button_PageSetup"))));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(preview->documentLayout().orientation(), QPageLayout::Landscape, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isLayingOut() && preview->pagesShown() > 0, 15000);
+    QCOMPARE(preview->findChild<QComboBox *>(QStringLiteral("ComboBox_Orientation"))->currentText(), QStringLiteral("横向"));
+    const QMarginsF margins = preview->documentLayout().margins(QPageLayout::Millimeter);
+    QCOMPARE(qRound(margins.top()), 30);
+    QCOMPARE(qRound(margins.left()), 40);
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("setup.pdf"));
+    WindowDriver print;
+    print.answer(WindowDriver::ofType<QPrintDialog>(), {[&pdf](QWidget *w) { answerPrintDialog(w, QString(), pdf); }});
+    DesktopTools::click(BrowserFixture::centreOf(preview->findChild<QPushButton *>(QStringLiteral("Button_Print"))));
+    QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 15000);
+    const QSizeF size = pdfPointSize(pdf);
+    QVERIFY2(qAbs(size.width() - 842) < 2 && qAbs(size.height() - 595) < 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    const QPointF at = wordAt(pdf, 1, QStringLiteral("Quornel"));
+    const qreal mm = 72 / 25.4;
+    // The paragraph starts the body's own 8 px (6 pt) in, below the heading.
+    QVERIFY2(qAbs(at.x() - (40 * mm + 6)) < 2 && at.y() > 30 * mm && at.y() < 60 * mm,
+             qPrintable(QStringLiteral("%1, %2").arg(at.x()).arg(at.y())));
 }
 
 void TestBrowserPrint::pageRules_data()

@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPageSetupDialog>
 #include <QPdfDocument>
 #include <QPdfPageRenderer>
 #include <QPdfView>
@@ -16,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "PageDialog.h"
+#include "TForm_PageSetup.h"
 #include "TPrintDialog.h"
 #include "TPrintServer.h"
 
@@ -361,13 +361,19 @@ void TForm_PrintPreview::openPageSetup()
 {
     if (raiseOpenQuestion())
         return;
-    // Not modal: the windows behind keep their captions, as for every question of a page.
-    if (!m_printer)
-        return;
-    auto *dialog = new QPageSetupDialog(m_printer.get(), this);
+    // The program's own: Qt's page setup asks the print server, and applies its choices only
+    // when run in a nested loop.
+    auto *dialog = new TForm_PageSetup(m_layout, !m_marginsChosen && m_rules.hasMargins(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this] {
-        m_layout = m_printer->pageLayout();
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const QPageLayout chosen = dialog->chosen(m_layout);
+        if (dialog->marginsChanged())
+            m_marginsChosen = true;
+        if (chosen.orientation() == m_layout.orientation() && chosen.margins() == m_layout.margins())
+            return;
+        m_layout = chosen;
+        if (m_printer)
+            m_printer->setPageLayout(m_layout);
         showLayoutInControls();
         Q_EMIT layoutChanged();
     });
