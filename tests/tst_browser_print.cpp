@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QLabel>
@@ -134,6 +135,10 @@ void answerPrintDialog(QWidget *dialog, const QString &printer, const QString &f
     QVERIFY2(index >= 0, qPrintable(printer.isEmpty() ? toFile : printer));
     printers->setCurrentIndex(index);
     if (printer.isEmpty()) {
+        // The file is the engine's PDF as it is: no page set, no reversed order on offer.
+        for (const char *option : {"reverse", "pageSetCombo"})
+            if (const auto *widget = dialog->findChild<QWidget *>(QLatin1String(option)))
+                QVERIFY2(!widget->isEnabled(), option);
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
         QVERIFY(name && name->isEnabled());
         name->setFocus();
@@ -181,6 +186,8 @@ private Q_SLOTS:
     void enterPrints_data();
     void enterPrints();
     void reopenedDuringLayout();
+    void printOptions_data();
+    void printOptions();
     void stalledServer_data();
     void stalledServer();
     void cleanupTestCase();
@@ -635,6 +642,61 @@ void TestBrowserPrint::reopenedDuringLayout()
     QCOMPARE(second->pageCount(), 120);
     DesktopTools::key(QStringLiteral("Escape"));
     QTRY_VERIFY(!second);
+}
+
+void TestBrowserPrint::printOptions_data()
+{
+    QTest::addColumn<int>("pageSet");   // the print dialog's page set: 0 all, 1 odd, 2 even
+    QTest::addColumn<bool>("reversed"); // its "print last page first"
+    QTest::addColumn<QList<int>>("printed");
+
+    QTest::newRow("odd pages") << 1 << false << QList<int>{1, 3};
+    QTest::newRow("even pages") << 2 << false << QList<int>{2};
+    QTest::newRow("all, last page first") << 0 << true << QList<int>{3, 2, 1};
+    QTest::newRow("odd pages, last page first") << 1 << true << QList<int>{3, 1};
+}
+
+// What the print dialog offers reaches the printer: the page set and the reversed order come out
+// of the printer as chosen.
+void TestBrowserPrint::printOptions()
+{
+    QFETCH(int, pageSet);
+    QFETCH(bool, reversed);
+    QFETCH(QList<int>, printed);
+    if (!m_cupsUp)
+        QSKIP(qPrintable(QStringLiteral("no print server of the test's own: ") + m_cups.why()));
+
+    for (const QFileInfo &old : QDir(m_cups.outputDir()).entryInfoList(QDir::Files))
+        QFile::remove(old.filePath());
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print")));
+    QVERIFY(form);
+    QPointer<TForm_PrintPreview> preview = openPreview(QStringLiteral("ctrl+p"), form.get());
+    QVERIFY(preview);
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&](QWidget *w) {
+                      auto *printers = w->findChild<QComboBox *>(QStringLiteral("printers"));
+                      printers->setCurrentIndex(printers->findText(Queue));
+                      auto *set = w->findChild<QComboBox *>(QStringLiteral("pageSetCombo"));
+                      auto *reverse = w->findChild<QCheckBox *>(QStringLiteral("reverse"));
+                      QVERIFY(set && set->isEnabled() && reverse && reverse->isEnabled());
+                      set->setCurrentIndex(pageSet);
+                      reverse->setChecked(reversed);
+                      DesktopTools::key(QStringLiteral("Return"));
+                  }});
+    DesktopTools::click(BrowserFixture::centreOf(preview->findChild<QPushButton *>(QStringLiteral("Button_Print"))));
+    QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 30000);
+
+    auto outputs = [this] { return QDir(m_cups.outputDir()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files); };
+    QTRY_VERIFY_WITH_TIMEOUT(!outputs().isEmpty(), 60000);
+    const QString out = outputs().first().filePath();
+    // cups-pdf writes the file as it goes: it is complete once pdfinfo can read it.
+    QTRY_VERIFY_WITH_TIMEOUT(pdfPages(out) >= int(printed.size()), 30000);
+    // The pages with text, in the order they came out (a blank page may pad an odd count).
+    QList<int> found;
+    auto pages = QRegularExpression(QStringLiteral("Print test page (\\d)")).globalMatch(poppler(QStringLiteral("pdftotext"), out));
+    while (pages.hasNext())
+        found.append(pages.next().captured(1).toInt());
+    QCOMPARE(found, printed);
 }
 
 void TestBrowserPrint::stalledServer_data()

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -90,6 +91,16 @@ CupsJob cupsJobFor(const QByteArray &pdf, const QPrinter *printer)
     }
     if (printer->colorMode() == QPrinter::GrayScale)
         add("print-color-mode", "monochrome");
+    if (printer->pageOrder() == QPrinter::LastPageFirst)
+        add("outputorder", "reverse");
+    // What else the print dialog chose for CUPS (page set, banners, hold, priority): Qt keeps it
+    // in its CUPS engine as name, value pairs under a key of its own.
+    constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    if (QPrintEngine *engine = const_cast<QPrinter *>(printer)->printEngine()) {
+        const QStringList chosen = engine->property(CupsOptionsKey).toStringList();
+        for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+            job.options.append({chosen.at(i).toUtf8(), chosen.at(i + 1).toUtf8()});
+    }
     // The pages are laid out for this paper already; the printer takes it from the tray.
     const QString media = printer->pageLayout().pageSize().key();
     if (!media.isEmpty())
