@@ -188,6 +188,8 @@ private Q_SLOTS:
     void reopenedDuringLayout();
     void printOptions_data();
     void printOptions();
+    void printerPaper_data();
+    void printerPaper();
     void stalledServer_data();
     void stalledServer();
     void cleanupTestCase();
@@ -200,13 +202,15 @@ private:
     CupsServer m_cups;
     bool m_cupsUp = false;
     static inline const QString Queue = QStringLiteral("QuornelTestPDF");
+    // A queue whose own paper is Letter, where the preview starts on A4.
+    static inline const QString LetterQueue = QStringLiteral("QuornelTestLetter");
 };
 
 void TestBrowserPrint::initTestCase()
 {
     // Our own print server or none: never the machine's printers.
     qputenv("CUPS_SERVER", m_cups.socketPath().toLocal8Bit());
-    m_cupsUp = m_cups.start(Queue);
+    m_cupsUp = m_cups.start(Queue) && m_cups.addQueue(LetterQueue, {QStringLiteral("PageSize=Letter")});
     QVERIFY(m_server.listen());
     // Three pages of known text, one print button over all of it.
     QByteArray pages;
@@ -697,6 +701,64 @@ void TestBrowserPrint::printOptions()
     while (pages.hasNext())
         found.append(pages.next().captured(1).toInt());
     QCOMPARE(found, printed);
+}
+
+void TestBrowserPrint::printerPaper_data()
+{
+    QTest::addColumn<QString>("chosen"); // paper chosen in the preview first, or none
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<QSizeF>("points"); // the paper the job is laid out for
+
+    QTest::newRow("A4 queue") << QString() << Queue << QSizeF(595, 842);
+    QTest::newRow("Letter queue, paper left as it was") << QString() << LetterQueue << QSizeF(612, 792);
+    QTest::newRow("Letter queue, A5 chosen in the preview") << "A5" << LetterQueue << QSizeF(420, 595);
+}
+
+// What prints is what was previewed: a printer whose own paper differs from the preview's gets
+// the pages laid out again for its paper, shown in the preview before they go, unless the user
+// chose the paper in the preview; then that paper is what is sent.
+void TestBrowserPrint::printerPaper()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, queue);
+    QFETCH(QSizeF, points);
+    if (!m_cupsUp)
+        QSKIP(qPrintable(QStringLiteral("no print server of the test's own: ") + m_cups.why()));
+
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print")));
+    QVERIFY(form);
+    QPointer<TForm_PrintPreview> preview = openPreview(QStringLiteral("ctrl+p"), form.get());
+    QVERIFY(preview);
+    if (!chosen.isEmpty())
+        choose(preview->findChild<QComboBox *>(QStringLiteral("ComboBox_Paper")), chosen);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isLayingOut() && preview->pagesShown() > 0, 15000);
+    const QStringList before = QDir(m_cups.spoolDir()).entryList({QStringLiteral("d*")}, QDir::Files);
+
+    // The pages on the screen when the job leaves.
+    QSizeF shown;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (preview && statusOf(preview).contains(QStringLiteral("正在发送")))
+            shown = preview->documentLayout().fullRectPoints().size();
+    });
+    watch.start(5);
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&](QWidget *w) { answerPrintDialog(w, queue, QString()); }});
+    DesktopTools::click(BrowserFixture::centreOf(preview->findChild<QPushButton *>(QStringLiteral("Button_Print"))));
+    QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 30000);
+    QVERIFY2(qAbs(shown.width() - points.width()) < 2 && qAbs(shown.height() - points.height()) < 2,
+             qPrintable(QStringLiteral("shown %1 x %2").arg(shown.width()).arg(shown.height())));
+
+    // The job as the printer got it: laid out for that paper.
+    QStringList jobs;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(jobs = QDir(m_cups.spoolDir()).entryList({QStringLiteral("d*")}, QDir::Files)).isEmpty() && jobs != before, 30000);
+    for (const QString &old : before)
+        jobs.removeAll(old);
+    QCOMPARE(jobs.size(), 1);
+    const QSizeF size = pdfPointSize(QDir(m_cups.spoolDir()).filePath(jobs.first()));
+    QVERIFY2(qAbs(size.width() - points.width()) < 2 && qAbs(size.height() - points.height()) < 2,
+             qPrintable(QStringLiteral("job %1 x %2").arg(size.width()).arg(size.height())));
 }
 
 void TestBrowserPrint::stalledServer_data()

@@ -160,6 +160,14 @@ qreal TForm_PrintPreview::firstPageExtraTop() const
     return qMax(0.0, *m_rules.firstTop - m_layout.margins(QPageLayout::Millimeter).top());
 }
 
+void TForm_PrintPreview::followPaper(const QPageSize &paper)
+{
+    m_layout.setPageSize(paper);
+    if (m_printer)
+        m_printer->setPageLayout(m_layout);
+    showLayoutInControls();
+}
+
 void TForm_PrintPreview::documentReady()
 {
     // The engine takes the page's @page size over the paper it was given: the boxes say what prints.

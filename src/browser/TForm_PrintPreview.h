@@ -41,6 +41,10 @@ public:
     // The page's own @page rules: their margins count until the user chooses others.
     void setPageRules(const PageRules &rules);
     bool pageRulesKnown() const { return m_rulesKnown; }
+    // The paper was chosen here, or by the page's @page size: a printer's own paper does not replace it.
+    bool paperFixed() const { return m_paperChosen || m_pageSetsPaper; }
+    // The pages are laid out again for the chosen printer's paper.
+    void followPaper(const QPageSize &paper);
     // How much further down the first page's content starts (@page :first), in millimetres.
     qreal firstPageExtraTop() const;
 

@@ -109,6 +109,7 @@ void TPrintHandler::previewClosed()
 {
     m_pageMayNotAsk = true;
     m_layoutWaiting = false;
+    m_sendWhenLaidOut = false;
 }
 
 void TPrintHandler::layOut()
@@ -143,10 +144,16 @@ void TPrintHandler::layOut()
     makePdf(layout, {}, [this, run, layout, preview](const QByteArray &pdf) {
         if (!m_preview || m_preview != preview || run != m_layoutRun)
             return;
-        if (pdf.isEmpty())
+        if (pdf.isEmpty()) {
+            m_sendWhenLaidOut = false;
             m_preview->showFailure(QStringLiteral("无法生成打印预览。"));
-        else
-            m_preview->showDocument(pdf, layout);
+            return;
+        }
+        m_preview->showDocument(pdf, layout);
+        if (m_sendWhenLaidOut) {
+            m_sendWhenLaidOut = false;
+            print();
+        }
     });
 }
 
@@ -182,6 +189,18 @@ void TPrintHandler::print()
     if (!m_preview)
         return;
     QPrinter *printer = m_preview->printer();
+    // Choosing a printer in the dialog puts that printer's own paper in. Unless the user chose
+    // the paper here (or the page set it), the pages follow it, on the screen before they go.
+    const QPageSize printerPaper = printer->pageLayout().pageSize();
+    if (!m_preview->paperFixed() && printerPaper.isValid()
+        && !printerPaper.isEquivalentTo(m_preview->pageLayout().pageSize())) {
+        m_preview->followPaper(printerPaper);
+        m_sendWhenLaidOut = true;
+        layOut();
+        return;
+    }
+    // What prints is what was previewed.
+    printer->setPageLayout(m_preview->pageLayout());
     m_preview->showSending();
     QPointer<TForm_PrintPreview> preview(m_preview);
     auto send = [preview, printer](const QByteArray &pdf) {

@@ -60,6 +60,8 @@ private:
     bool m_layoutWaiting = false;
     // The page's @page rules are being read for the preview.
     bool m_askingRules = false;
+    // The pages are laid out again for the chosen printer's paper; they go once shown.
+    bool m_sendWhenLaidOut = false;
     // Which lay-out the preview waits for: older ones that come in late are dropped.
     quint64 m_layoutRun = 0;
 };
