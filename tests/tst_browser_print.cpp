@@ -1,4 +1,8 @@
+#include <QAccessible>
 #include <QApplication>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -180,6 +184,7 @@ private Q_SLOTS:
     void printToFile_data();
     void printToFile();
     void printOnPrinter();
+    void navigate();
     void pageSetup();
     void pageRules_data();
     void pageRules();
@@ -373,7 +378,7 @@ void TestBrowserPrint::printToFile()
     QVERIFY(form);
     QPointer<TForm_PrintPreview> preview = openPreview(how, form.get());
     QVERIFY(preview);
-    QCOMPARE(preview->windowTitle(), QApplication::applicationDisplayName());
+    QCOMPARE(preview->windowTitle(), QStringLiteral("打印预览"));
 
     // The user's paper; the pages are laid out again for it.
     choose(preview->findChild<QComboBox *>(QStringLiteral("ComboBox_Paper")), QStringLiteral("A4"));
@@ -446,6 +451,89 @@ void TestBrowserPrint::printOnPrinter()
     QVERIFY(job.read(5) == "%PDF-");
     QVERIFY2(job.size() < 200 * 1024, qPrintable(QString::number(job.size())));
     qInfo("job %lld bytes, printed %lld bytes", job.size(), printed().first().size());
+}
+
+// A long preview is moved through as print previews are: a page field, previous and next, Home and
+// End on the pages, zoom by box, keys and Ctrl+wheel, maximised; its boxes are named by their labels.
+void TestBrowserPrint::navigate()
+{
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/print-long")));
+    QVERIFY(form);
+    QPointer<TForm_PrintPreview> preview = openPreview(QStringLiteral("ctrl+p"), form.get());
+    QVERIFY(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isLayingOut() && preview->pageCount() == 120, 30000);
+    QCOMPARE(preview->windowTitle(), QStringLiteral("打印预览"));
+    auto *field = preview->findChild<QSpinBox *>(QStringLiteral("SpinBox_Page"));
+    auto *pages = preview->findChild<QPdfView *>(QStringLiteral("View_Pages"));
+    auto *zoom = preview->findChild<QComboBox *>(QStringLiteral("ComboBox_Zoom"));
+    QVERIFY(field && pages && zoom);
+    QTRY_COMPARE(field->text(), QStringLiteral("第 1 页，共 120 页"));
+
+    // What a screen reader reads: each box labelled by its label (on Linux a combo box's name is
+    // its current text; Orca speaks the label it is labelled by), the pages by name and place.
+    auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    auto labels = [](QWidget *w) {
+        QStringList found;
+        for (const auto &[other, relation] : QAccessible::queryAccessibleInterface(w)->relations(QAccessible::Label))
+            found.append(other->text(QAccessible::Name));
+        return found.join(u'|');
+    };
+    for (const auto &[box, label] : {std::pair("ComboBox_Paper", "纸张"), std::pair("ComboBox_Orientation", "方向"),
+                                     std::pair("ComboBox_Zoom", "缩放")}) {
+        auto *combo = preview->findChild<QComboBox *>(QLatin1String(box));
+        QVERIFY2(labels(combo).startsWith(QString::fromUtf8(label)), qPrintable(labels(combo)));
+    }
+    QCOMPARE(name(pages), QStringLiteral("打印预览页面"));
+    QCOMPARE(name(field), QStringLiteral("页码"));
+
+    // Keys on the pages: End, Home; the buttons; a number typed into the field and Enter.
+    pages->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), pages);
+    DesktopTools::key(QStringLiteral("End"));
+    QTRY_COMPARE(field->value(), 120);
+    QCOMPARE(pages->pageNavigator()->currentPage(), 119);
+    QCOMPARE(pages->accessibleDescription(), QStringLiteral("第 120 页，共 120 页"));
+    DesktopTools::key(QStringLiteral("Home"));
+    QTRY_COMPARE(field->value(), 1);
+    DesktopTools::click(BrowserFixture::centreOf(preview->findChild<QPushButton *>(QStringLiteral("Button_Next"))));
+    QTRY_COMPARE(field->value(), 2);
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    DesktopTools::key(QStringLiteral("ctrl+a"));
+    DesktopTools::type(QStringLiteral("60"));
+    WindowDriver noDialog;
+    noDialog.answer(WindowDriver::ofType<QPrintDialog>(), {[](QWidget *) { DesktopTools::key(QStringLiteral("Escape")); }});
+    DesktopTools::key(QStringLiteral("Return"));
+    QTRY_COMPARE(pages->pageNavigator()->currentPage(), 59);
+    QCOMPARE(field->text(), QStringLiteral("第 60 页，共 120 页"));
+    QCOMPARE(noDialog.shown(), 0);
+    DesktopTools::click(BrowserFixture::centreOf(preview->findChild<QPushButton *>(QStringLiteral("Button_Previous"))));
+    QTRY_COMPARE(field->value(), 59);
+
+    // Zoom: Ctrl+= and Ctrl+- by steps, Ctrl+wheel, the box.
+    QCOMPARE(pages->zoomMode(), QPdfView::ZoomMode::FitInView);
+    DesktopTools::key(QStringLiteral("ctrl+equal"));
+    QTRY_COMPARE(pages->zoomMode(), QPdfView::ZoomMode::Custom);
+    const qreal in = pages->zoomFactor();
+    DesktopTools::key(QStringLiteral("ctrl+equal"));
+    QTRY_VERIFY(pages->zoomFactor() > in);
+    QCOMPARE(zoom->currentText(), QStringLiteral("%1%").arg(qRound(pages->zoomFactor() * 100)));
+    DesktopTools::key(QStringLiteral("ctrl+minus"));
+    QTRY_COMPARE(pages->zoomFactor(), in);
+    DesktopTools::moveMouse(BrowserFixture::centreOf(pages));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
+                                                  QStringLiteral("4"), QStringLiteral("keyup"), QStringLiteral("ctrl")});
+    QTRY_VERIFY(pages->zoomFactor() > in);
+    choose(zoom, QStringLiteral("适合宽度"));
+    QTRY_COMPARE(pages->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+
+    // Maximised from its caption, as any window.
+    auto *maximise = preview->findChild<QWidget *>(QStringLiteral("SkinButton_Maximise"));
+    QVERIFY(maximise && maximise->isVisible());
+    DesktopTools::click(BrowserFixture::centreOf(maximise));
+    QTRY_VERIFY_WITH_TIMEOUT(preview->isMaximized(), 15000);
+    DesktopTools::key(QStringLiteral("Escape"));
+    QTRY_VERIFY(!preview);
 }
 
 // 页面设置… changes what is previewed and what prints: margins and orientation chosen there are

@@ -1,11 +1,16 @@
 #include "TForm_PrintPreview.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QWheelEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QPdfPageNavigator>
 #include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPrintDialog>
@@ -25,6 +30,11 @@ namespace {
 const QPageSize::PageSizeId OfferedPaper[] = {QPageSize::A4, QPageSize::A3, QPageSize::A5, QPageSize::B5,
                                               QPageSize::Letter, QPageSize::Legal};
 
+// The zoom box: fitting first, then the steps Ctrl+= and Ctrl+- go through.
+constexpr qreal FitWidth = -1;
+constexpr qreal FitPage = -2;
+const qreal ZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
+
 // A browser's own default margins; the page setup changes them.
 constexpr qreal DefaultMarginMillimetres = 10;
 
@@ -43,14 +53,20 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     , m_status(new QLabel(this))
     , m_paper(new QComboBox(this))
     , m_orientation(new QComboBox(this))
+    , m_previous(new QPushButton(QStringLiteral("上一页"), this))
+    , m_pageField(new QSpinBox(this))
+    , m_next(new QPushButton(QStringLiteral("下一页"), this))
+    , m_zoom(new QComboBox(this))
     , m_setup(new QPushButton(QStringLiteral("页面设置…"), this))
     , m_print(new QPushButton(QStringLiteral("打印…"), this))
     , m_toFile(new QPushButton(QStringLiteral("打印到文件…"), this))
     , m_close(new QPushButton(QStringLiteral("关闭"), this))
 {
     setObjectName(QStringLiteral("PrintPreview"));
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(QStringLiteral("打印预览"));
     setWindowIcon(QApplication::windowIcon());
+    // A long report is read at the size of the screen.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     m_pages->setObjectName(QStringLiteral("View_Pages"));
     m_coming->setObjectName(QStringLiteral("Label_Coming"));
     m_status->setObjectName(QStringLiteral("Label_Status"));
@@ -61,8 +77,18 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     m_toFile->setObjectName(QStringLiteral("Button_ToFile"));
     m_toFile->hide();
     m_close->setObjectName(QStringLiteral("Button_Close"));
-    m_paper->setAccessibleName(QStringLiteral("纸张"));
-    m_orientation->setAccessibleName(QStringLiteral("方向"));
+    m_previous->setObjectName(QStringLiteral("Button_Previous"));
+    m_pageField->setObjectName(QStringLiteral("SpinBox_Page"));
+    m_next->setObjectName(QStringLiteral("Button_Next"));
+    m_zoom->setObjectName(QStringLiteral("ComboBox_Zoom"));
+    m_pageField->setAccessibleName(QStringLiteral("页码"));
+    m_pageField->setPrefix(QStringLiteral("第 "));
+    m_pageField->setRange(0, 0);
+    m_pageField->setKeyboardTracking(false);
+    // The pages are a stop of their own for the keyboard (arrows, Page Up/Down, Home, End), named
+    // for screen readers, which also hear the page it is on.
+    m_pages->setAccessibleName(QStringLiteral("打印预览页面"));
+    m_pages->setFocusPolicy(Qt::StrongFocus);
 
     m_docName = QApplication::applicationDisplayName();
 
@@ -70,12 +96,19 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
         m_paper->addItem(QPageSize::name(id), QVariant::fromValue(QPageSize(id)));
     m_orientation->addItem(QStringLiteral("纵向"), int(QPageLayout::Portrait));
     m_orientation->addItem(QStringLiteral("横向"), int(QPageLayout::Landscape));
+    m_zoom->addItem(QStringLiteral("适合宽度"), FitWidth);
+    m_zoom->addItem(QStringLiteral("适合页面"), FitPage);
+    for (qreal step : ZoomSteps)
+        m_zoom->addItem(QStringLiteral("%1%").arg(qRound(step * 100)), step);
     showLayoutInControls();
 
     m_pages->setDocument(m_document);
     m_pages->setPageMode(QPdfView::PageMode::MultiPage);
     m_pages->setZoomMode(QPdfView::ZoomMode::FitInView);
     m_pages->setPageSpacing(12);
+    m_pages->viewport()->installEventFilter(this);
+    m_pageField->installEventFilter(this);
+    showZoomInControls();
     m_coming->setAlignment(Qt::AlignCenter);
     QFont comingFont = m_coming->font();
     comingFont.setPointSizeF(comingFont.pointSizeF() * 1.5);
@@ -93,6 +126,7 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     connect(m_document, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
         if (status == QPdfDocument::Status::Ready) {
             documentReady();
+            pageChanged(0);
             m_status->setText(QStringLiteral("共 %1 页").arg(m_document->pageCount()));
             m_stack->setCurrentWidget(m_pages);
             setBusy(false);
@@ -112,13 +146,48 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     connect(m_toFile, &QPushButton::clicked, this, &TForm_PrintPreview::chooseFile);
     connect(m_server, &TPrintServer::answered, this, [this](TPrintServer::State state) { serverAnswered(int(state)); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_previous, &QPushButton::clicked, this, [this] { goToPage(m_pages->pageNavigator()->currentPage() - 1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { goToPage(m_pages->pageNavigator()->currentPage() + 1); });
+    connect(m_pageField, &QSpinBox::valueChanged, this, [this](int value) { goToPage(value - 1); });
+    connect(m_pages->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &TForm_PrintPreview::pageChanged);
+    connect(m_zoom, &QComboBox::activated, this, &TForm_PrintPreview::zoomChosen);
+    // Where the pages have the keyboard: Home and End go to the first and last page.
+    const auto onPages = [this](const QKeySequence &key, auto handler) {
+        auto *shortcut = new QShortcut(key, m_pages);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, handler);
+    };
+    onPages(QKeySequence(Qt::Key_Home), [this] { goToPage(0); });
+    onPages(QKeySequence(Qt::Key_End), [this] { goToPage(m_document->pageCount() - 1); });
+    // Zoom anywhere in the window, as in browsers.
+    const auto zoomKeys = [this](QList<QKeySequence> keys, int steps) {
+        // The same key twice on one action makes it ambiguous, and then it does nothing.
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        auto *action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, steps] { zoomBy(steps); });
+    };
+    zoomKeys({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+              QKeySequence(QKeySequence::ZoomIn)},
+             1);
+    zoomKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(QKeySequence::ZoomOut)}, -1);
+    zoomKeys({QKeySequence(Qt::CTRL | Qt::Key_0)}, 0);
     // Enter prints: 打印… is the default button and has the keyboard from the start.
     m_print->setDefault(true);
     m_print->setFocus(Qt::OtherFocusReason);
 
+    // Each box named by the label before it (its buddy), for screen readers and Alt+key.
+    const auto labelled = [this](const QString &text, QWidget *box) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(box);
+        return label;
+    };
     auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("纸张："), this));
+    bar->addWidget(labelled(QStringLiteral("纸张(&Z)："), m_paper));
     bar->addWidget(m_paper);
+    bar->addWidget(labelled(QStringLiteral("方向(&O)："), m_orientation));
     bar->addWidget(m_orientation);
     bar->addWidget(m_setup);
     bar->addSpacing(12);
@@ -129,8 +198,17 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     m_stack = new QStackedLayout;
     m_stack->addWidget(m_coming);
     m_stack->addWidget(m_pages);
+    auto *moves = new QHBoxLayout;
+    moves->addWidget(m_previous);
+    moves->addWidget(m_pageField);
+    moves->addWidget(m_next);
+    moves->addSpacing(12);
+    moves->addWidget(labelled(QStringLiteral("缩放(&S)："), m_zoom));
+    moves->addWidget(m_zoom);
+    moves->addStretch(1);
     auto *layoutBox = new QVBoxLayout(this);
     layoutBox->addLayout(bar);
+    layoutBox->addLayout(moves);
     layoutBox->addLayout(m_stack, 1);
 
     QSize size(900, 1000);
@@ -140,6 +218,16 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     showComing();
     // The default printer's paper, once the server has answered (Qt's printer asks it meanwhile).
     m_server->ask();
+}
+
+TForm_PrintPreview::~TForm_PrintPreview()
+{
+    // The view's renderer works on the document from a thread of its own, and the document reads
+    // the buffer: the view goes first, then the document, while the buffer is still there.
+    delete m_pages;
+    m_pages = nullptr;
+    delete m_document;
+    m_document = nullptr;
 }
 
 void TForm_PrintPreview::setPageRules(const PageRules &rules)
@@ -166,6 +254,111 @@ void TForm_PrintPreview::followPaper(const QPageSize &paper)
     if (m_printer)
         m_printer->setPageLayout(m_layout);
     showLayoutInControls();
+}
+
+void TForm_PrintPreview::goToPage(int page)
+{
+    const int count = m_document->status() == QPdfDocument::Status::Ready ? m_document->pageCount() : 0;
+    if (count == 0)
+        return;
+    page = qBound(0, page, count - 1);
+    QPdfPageNavigator *navigator = m_pages->pageNavigator();
+    navigator->jump(page, QPointF(), navigator->currentZoom());
+    pageChanged(page);
+}
+
+void TForm_PrintPreview::pageChanged(int page)
+{
+    const int count = pageCount();
+    {
+        const QSignalBlocker quiet(m_pageField);
+        m_pageField->setRange(count > 0 ? 1 : 0, count);
+        m_pageField->setSuffix(QStringLiteral(" 页，共 %1 页").arg(count));
+        m_pageField->setValue(count > 0 ? page + 1 : 0);
+    }
+    m_previous->setEnabled(page > 0);
+    m_next->setEnabled(page + 1 < count);
+    m_pages->setAccessibleDescription(count > 0 ? QStringLiteral("第 %1 页，共 %2 页").arg(page + 1).arg(count) : QString());
+}
+
+void TForm_PrintPreview::zoomChosen(int index)
+{
+    const qreal zoom = m_zoom->itemData(index).toReal();
+    if (zoom == FitWidth) {
+        m_pages->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    } else if (zoom == FitPage) {
+        m_pages->setZoomMode(QPdfView::ZoomMode::FitInView);
+    } else {
+        m_pages->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_pages->setZoomFactor(zoom);
+    }
+}
+
+qreal TForm_PrintPreview::effectiveZoom() const
+{
+    if (m_pages->zoomMode() == QPdfView::ZoomMode::Custom || pageCount() == 0)
+        return m_pages->zoomFactor();
+    // What fitting gives for the page on screen, in the view's own measure (points at its DPI).
+    const QSizeF page = m_document->pagePointSize(m_pages->pageNavigator()->currentPage()) * logicalDpiX() / 72.0;
+    const QSize room = m_pages->viewport()->size();
+    const qreal width = room.width() / page.width();
+    return m_pages->zoomMode() == QPdfView::ZoomMode::FitToWidth ? width : qMin(width, room.height() / page.height());
+}
+
+void TForm_PrintPreview::zoomBy(int steps)
+{
+    qreal zoom = 1.0;
+    if (steps != 0) {
+        const qreal now = effectiveZoom();
+        const auto *begin = std::begin(ZoomSteps);
+        const auto *end = std::end(ZoomSteps);
+        if (steps > 0) {
+            const auto *next = std::upper_bound(begin, end, now + 0.001);
+            zoom = next == end ? *(end - 1) : *next;
+        } else {
+            const auto *next = std::lower_bound(begin, end, now - 0.001);
+            zoom = next == begin ? *begin : *(next - 1);
+        }
+    }
+    m_pages->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_pages->setZoomFactor(zoom);
+    showZoomInControls();
+}
+
+void TForm_PrintPreview::showZoomInControls()
+{
+    qreal data = m_pages->zoomFactor();
+    if (m_pages->zoomMode() == QPdfView::ZoomMode::FitToWidth)
+        data = FitWidth;
+    else if (m_pages->zoomMode() == QPdfView::ZoomMode::FitInView)
+        data = FitPage;
+    for (int i = 0; i < m_zoom->count(); ++i)
+        if (qAbs(m_zoom->itemData(i).toReal() - data) < 0.001)
+            m_zoom->setCurrentIndex(i);
+}
+
+bool TForm_PrintPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the page field goes to that page; it is not the default button's Enter.
+    if (watched == m_pageField && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_pageField->interpretText();
+            goToPage(m_pageField->value() - 1);
+            m_pageField->selectAll();
+            return true;
+        }
+    }
+    // Ctrl+wheel zooms the pages, as in browsers, instead of scrolling them.
+    if (watched == m_pages->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (const int delta = wheel->angleDelta().y(); delta != 0)
+                zoomBy(delta > 0 ? 1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm_PrintPreview::documentReady()

@@ -12,6 +12,7 @@
 #include "PageRules.h"
 
 class QComboBox;
+class QSpinBox;
 class QLabel;
 class QPdfDocument;
 class QPdfView;
@@ -30,6 +31,7 @@ class TForm_PrintPreview final : public QDialog
 
 public:
     explicit TForm_PrintPreview(QWidget *parent);
+    ~TForm_PrintPreview() override;
 
     // The paper, orientation and margins the pages are laid out for.
     QPageLayout pageLayout() const { return m_layout; }
@@ -87,6 +89,13 @@ private:
     void showLayoutInControls();
     void setBusy(bool busy);
     void documentReady();
+    void goToPage(int page);
+    void pageChanged(int page);
+    void zoomChosen(int index);
+    void zoomBy(int steps);
+    qreal effectiveZoom() const;
+    void showZoomInControls();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QPageLayout m_layout;
     QString m_docName;
@@ -102,6 +111,10 @@ private:
     QLabel *m_status = nullptr;
     QComboBox *m_paper = nullptr;
     QComboBox *m_orientation = nullptr;
+    QPushButton *m_previous = nullptr;
+    QSpinBox *m_pageField = nullptr;
+    QPushButton *m_next = nullptr;
+    QComboBox *m_zoom = nullptr;
     QPushButton *m_setup = nullptr;
     QPushButton *m_print = nullptr;
     QPushButton *m_toFile = nullptr;
