@@ -1,6 +1,9 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
 #include <QPdfPageNavigator>
+#include <QPdfWriter>
 #include <QPdfView>
 #include <QSpinBox>
 #include <QComboBox>
@@ -30,7 +33,10 @@
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
 #include "TBrowserFeatures.h"
+#include "TBrowserProfile.h"
+#include "TDownloadManager.h"
 #include "TEmbeddedWB.h"
+#include "TForm_Downloads.h"
 #include "TForm_Popup.h"
 #include "TForm_PrintPreview.h"
 #include "TPrintHandler.h"
@@ -186,6 +192,9 @@ private Q_SLOTS:
     void printOnPrinter();
     void navigate();
     void pageSetup();
+    void shownPdf_data();
+    void shownPdf();
+    void saveShownPdf();
     void pageRules_data();
     void pageRules();
     void enterPrints_data();
@@ -206,6 +215,7 @@ private:
     LoopbackServer m_server;
     CupsServer m_cups;
     bool m_cupsUp = false;
+    QByteArray m_reportPdf;
     static inline const QString Queue = QStringLiteral("QuornelTestPDF");
     // A queue whose own paper is Letter, where the preview starts on A4.
     static inline const QString LetterQueue = QStringLiteral("QuornelTestLetter");
@@ -240,6 +250,30 @@ void TestBrowserPrint::initTestCase()
     m_server.route("/report", "<!doctype html><title>report</title><body onload='print()'>"
                               "<h1>设备清单 Equipment list</h1><p>Report body</p></body>");
     // A page that keeps calling print() without the user.
+    // A report as web applications give them: a PDF of two pages with text.
+    QBuffer report;
+    report.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&report);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        QPainter painter(&writer);
+        QFont font = painter.font();
+        font.setPointSize(24);
+        painter.setFont(font);
+        painter.drawText(QPointF(500, 1000), QStringLiteral("REPORTTEXT one"));
+        writer.newPage();
+        painter.drawText(QPointF(500, 1000), QStringLiteral("REPORTTEXT two"));
+    }
+    m_reportPdf = report.data();
+    LoopbackServer::Response pdf;
+    pdf.contentType = "application/pdf";
+    pdf.body = m_reportPdf;
+    m_server.route("/report.pdf", pdf);
+    m_server.route("/pdf-opener", "<!doctype html><title>opener</title><a " + cover
+                                      + " href='/report.pdf' target='_blank'>report</a>");
+    m_server.route("/pdf-frame", "<!doctype html><title>frame</title><body><h1>HOSTTEXT heading</h1>"
+                                 "<iframe src='/report.pdf' style='width:400px;height:300px'></iframe>"
+                                 "<p>HOSTTEXT after</p></body>");
     m_server.route("/print-loop", "<!doctype html><title>loop</title><body style='margin:0'>"
                                   "<div style='position:fixed;inset:0'>loop</div><script>"
                                   "window.calls = 0;"
@@ -587,6 +621,102 @@ void TestBrowserPrint::pageSetup()
     // The paragraph starts the body's own 8 px (6 pt) in, below the heading.
     QVERIFY2(qAbs(at.x() - (40 * mm + 6)) < 2 && at.y() > 30 * mm && at.y() < 60 * mm,
              qPrintable(QStringLiteral("%1, %2").arg(at.x()).arg(at.y())));
+}
+
+void TestBrowserPrint::shownPdf_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("popup");
+    QTest::addColumn<QStringList>("printed"); // text each page of the file has
+    QTest::addColumn<QSizeF>("points");
+
+    QTest::newRow("PDF in the main window")
+        << "/report.pdf" << false << QStringList{"REPORTTEXT one", "REPORTTEXT two"} << QSizeF(420, 595);
+    QTest::newRow("PDF in a popup") << "/pdf-opener" << true << QStringList{"REPORTTEXT one", "REPORTTEXT two"}
+                                    << QSizeF(420, 595);
+    QTest::newRow("PDF in a frame of a page")
+        << "/pdf-frame" << false << QStringList{"HOSTTEXT heading"} << QSizeF(595, 842);
+}
+
+// A PDF the engine's viewer shows prints as the document itself: its own pages and paper, its
+// text as text, through the same preview and printer; a page holding one in a frame prints as
+// the page.
+void TestBrowserPrint::shownPdf()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, popup);
+    QFETCH(QStringList, printed);
+    QFETCH(QSizeF, points);
+
+    auto form = BrowserFixture::openMainWindow(m_server.url(address));
+    QVERIFY(form);
+    TEmbeddedWB *browser = form->WebBrowser();
+    if (popup) {
+        DesktopTools::click(BrowserFixture::centreOf(browser));
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 15000);
+        browser = popups().first()->WebBrowser();
+        QTRY_VERIFY_WITH_TIMEOUT(popups().first()->isActiveWindow(), 15000);
+    }
+    // The viewer is up once the document says what it is.
+    QTRY_VERIFY_WITH_TIMEOUT(!BrowserFixture::evaluate(browser->page(), QStringLiteral("document.contentType")).toString().isEmpty(),
+                             15000);
+    BrowserFixture::evaluate(browser->page(), QStringLiteral("document.readyState"));
+    TPrintHandler *handler = printHandler(browser);
+    DesktopTools::key(QStringLiteral("ctrl+p"));
+    QTRY_VERIFY_WITH_TIMEOUT(handler->preview() && handler->preview()->isVisible(), 15000);
+    QPointer<TForm_PrintPreview> preview = handler->preview();
+    QTRY_VERIFY2_WITH_TIMEOUT(preview->pageCount() > 0 && !preview->isLayingOut(), qPrintable(statusOf(preview)), 30000);
+    QCOMPARE(preview->pageCount(), int(printed.size()));
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("shown.pdf"));
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&pdf](QWidget *w) { answerPrintDialog(w, QString(), pdf); }});
+    DesktopTools::click(BrowserFixture::centreOf(preview->findChild<QPushButton *>(QStringLiteral("Button_Print"))));
+    QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 15000);
+    QCOMPARE(pdfPages(pdf), int(printed.size()));
+    const QSizeF size = pdfPointSize(pdf);
+    QVERIFY2(qAbs(size.width() - points.width()) < 2 && qAbs(size.height() - points.height()) < 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    for (int i = 0; i < printed.size(); ++i) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(i + 1), QStringLiteral("-l"),
+                                                 QString::number(i + 1), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString page = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(page.contains(printed.at(i)), qPrintable(page));
+    }
+    qDeleteAll(popups());
+}
+
+// Ctrl+S on a PDF the viewer shows saves the document, through the program's save question.
+void TestBrowserPrint::saveShownPdf()
+{
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/report.pdf")));
+    QVERIFY(form);
+    QTRY_COMPARE_WITH_TIMEOUT(BrowserFixture::evaluate(form->WebBrowser()->page(), QStringLiteral("document.contentType")).toString(),
+                              QStringLiteral("application/pdf"), 15000);
+    QTemporaryDir out;
+    const QString saved = out.filePath(QStringLiteral("report.pdf"));
+    WindowDriver driver;
+    driver.answer([](QWidget *w) { return w->objectName() == QLatin1String("SaveDialog_Download"); },
+                  {[&saved](QWidget *w) {
+                      auto *name = w->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                      QVERIFY(name);
+                      name->setFocus();
+                      name->selectAll();
+                      QTest::keyClicks(name, saved);
+                      DesktopTools::key(QStringLiteral("Return"));
+                  }});
+    DesktopTools::key(QStringLiteral("ctrl+s"));
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() == m_reportPdf.size(), 30000);
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), m_reportPdf);
+    TDownloadManager *downloads = form->WebBrowser()->browserProfile()->downloads();
+    if (downloads->progressWindow())
+        downloads->progressWindow()->close();
 }
 
 void TestBrowserPrint::pageRules_data()

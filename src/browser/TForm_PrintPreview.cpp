@@ -248,6 +248,19 @@ qreal TForm_PrintPreview::firstPageExtraTop() const
     return qMax(0.0, *m_rules.firstTop - m_layout.margins(QPageLayout::Millimeter).top());
 }
 
+void TForm_PrintPreview::setShowsDocument()
+{
+    m_showsDocument = true;
+    m_coming->setText(QStringLiteral("正在读取 PDF 文档…"));
+    // Its pages are what they are: no paper, orientation or margins to choose (the printer's
+    // properties still scale it to the paper in the tray).
+    for (QWidget *control : std::initializer_list<QWidget *>{m_paper, m_orientation, m_setup}) {
+        control->setToolTip(QStringLiteral("PDF 文档按其自身的页面打印"));
+        if (!control->hasFocus())
+            control->setEnabled(false);
+    }
+}
+
 void TForm_PrintPreview::followPaper(const QPageSize &paper)
 {
     m_layout.setPageSize(paper);
@@ -421,8 +434,10 @@ void TForm_PrintPreview::serverAnswered(int state)
             m_status->setText(QStringLiteral("共 %1 页").arg(pageCount()));
             auto *dialog = new TPrintDialog(m_printer.get(), m_server, this);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
-                               | QAbstractPrintDialog::PrintCollateCopies);
+            // A PDF document is sent as it is: a range could not be cut from a file of it.
+            dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies
+                               | (m_showsDocument ? QAbstractPrintDialog::PrintDialogOptions()
+                                                  : QAbstractPrintDialog::PrintPageRange));
             if (const int pages = pageCount(); pages > 0)
                 dialog->setMinMax(1, pages);
             connect(dialog, &QDialog::accepted, this, &TForm_PrintPreview::printAccepted);

@@ -43,8 +43,11 @@ public:
     // The page's own @page rules: their margins count until the user chooses others.
     void setPageRules(const PageRules &rules);
     bool pageRulesKnown() const { return m_rulesKnown; }
-    // The paper was chosen here, or by the page's @page size: a printer's own paper does not replace it.
-    bool paperFixed() const { return m_paperChosen || m_pageSetsPaper; }
+    // The page shows a PDF document: its own pages are previewed and printed, as they are.
+    void setShowsDocument();
+    bool showsDocument() const { return m_showsDocument; }
+    // The paper was chosen here, or by the page or document: a printer's own paper does not replace it.
+    bool paperFixed() const { return m_paperChosen || m_pageSetsPaper || m_showsDocument; }
     // The pages are laid out again for the chosen printer's paper.
     void followPaper(const QPageSize &paper);
     // How much further down the first page's content starts (@page :first), in millimetres.
@@ -134,4 +137,5 @@ private:
     bool m_rulesKnown = false;
     // The page's own @page size governs the paper: the boxes show it and cannot change it.
     bool m_pageSetsPaper = false;
+    bool m_showsDocument = false;
 };

@@ -15,6 +15,7 @@
 #include "TBrowserKeys.h"
 #include "TForm_PrintPreview.h"
 #include "TPageHold.h"
+#include "TShownPdf.h"
 
 namespace {
 
@@ -26,10 +27,15 @@ constexpr int EngineWaitMs = 10000;
 TPrintHandler::TPrintHandler(QWebEngineView *view)
     : QObject(view)
     , m_view(view)
+    , m_shownPdf(new TShownPdf(view->page(), this))
 {
     connect(view->page(), &QWebEnginePage::printRequested, this, &TPrintHandler::pageAskedToPrint);
     connect(TBrowserKeys::addKeyAction(view, {QKeySequence(QKeySequence::Print)}), &QAction::triggered, this,
             &TPrintHandler::showPreview);
+    // Ctrl+S on a PDF the viewer shows saves it (the viewer itself has no button for that).
+    connect(TBrowserKeys::addKeyAction(view, {QKeySequence(QKeySequence::Save)}), &QAction::triggered, this,
+            &TPrintHandler::saveShownPdf);
+    connect(m_shownPdf, &TShownPdf::done, this, &TPrintHandler::shownPdfRead);
     // The engine puts the page in a child widget created later; the user's clicks and keys reach that.
     view->installEventFilter(this);
     for (QWidget *child : view->findChildren<QWidget *>())
@@ -121,18 +127,29 @@ void TPrintHandler::layOut()
         m_layoutWaiting = true;
         return;
     }
+    if (m_preview->showsDocument()) {
+        // A PDF document has its pages: nothing to lay out, only to read.
+        if (m_preview->pdf().isEmpty())
+            m_shownPdf->fetch();
+        return;
+    }
     if (!m_preview->pageRulesKnown()) {
-        // The page's own @page margins count unless the user chooses others: read them first.
+        // A PDF shown by the viewer is printed as the document; a page's own @page margins count
+        // unless the user chooses others: find out which first.
         m_askingRules = true;
         QPointer<TForm_PrintPreview> preview(m_preview);
-        m_view->page()->runJavaScript(PageRulesScript(), QWebEngineScript::ApplicationWorld,
+        const QString script = QStringLiteral("(%1) ? {pdf: true} : %2").arg(TShownPdf::isPdfScript(), PageRulesScript());
+        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                                       [self = QPointer<TPrintHandler>(this), preview](const QVariant &result) {
                                           if (!self)
                                               return;
                                           self->m_askingRules = false;
                                           self->m_layoutWaiting = false;
-                                          if (preview)
+                                          if (preview) {
+                                              if (result.toMap().value(QStringLiteral("pdf")).toBool())
+                                                  preview->setShowsDocument();
                                               preview->setPageRules(PageRulesFrom(result));
+                                          }
                                           self->layOut();
                                       });
         return;
@@ -164,24 +181,36 @@ void TPrintHandler::makePdf(const QPageLayout &layout, const QPageRanges &ranges
     // The engine takes one set of margins for all pages: a taller first-page margin is made by
     // moving the first page's content down, for this layout only.
     const qreal extraTop = m_preview ? m_preview->firstPageExtraTop() : 0;
+    QString prepare = TShownPdf::framesOutScript();
     if (extraTop > 0)
-        m_view->page()->runJavaScript(FirstPageSpacerScript(extraTop), QWebEngineScript::ApplicationWorld);
-    // The engine calls back with nothing when the page goes first; by then this may be gone too.
-    m_view->page()->printToPdf(
-        [self, ready, extraTop](const QByteArray &pdf) {
-            if (!self)
-                return;
-            if (extraTop > 0)
-                self->m_view->page()->runJavaScript(RemoveFirstPageSpacerScript(), QWebEngineScript::ApplicationWorld);
-            self->m_making = false;
-            Q_EMIT self->pdfMade();
-            ready(pdf);
-            if (self && self->m_layoutWaiting) {
-                self->m_layoutWaiting = false;
-                self->layOut();
-            }
-        },
-        layout, ranges);
+        prepare = FirstPageSpacerScript(extraTop) + u';' + prepare;
+    // The page is prepared first; the engine is asked once that has run.
+    m_view->page()->runJavaScript(prepare, QWebEngineScript::ApplicationWorld, [self, ready, extraTop, layout,
+                                                                               ranges](const QVariant &framesOut) {
+        if (!self)
+            return;
+        const bool framesBack = framesOut.toInt() > 0;
+        // The engine calls back with nothing when the page goes first; by then this may be gone too.
+        self->m_view->page()->printToPdf(
+            [self, ready, extraTop, framesBack](const QByteArray &pdf) {
+                if (!self)
+                    return;
+                if (extraTop > 0)
+                    self->m_view->page()->runJavaScript(RemoveFirstPageSpacerScript(),
+                                                        QWebEngineScript::ApplicationWorld);
+                if (framesBack)
+                    self->m_view->page()->runJavaScript(TShownPdf::framesBackScript(),
+                                                        QWebEngineScript::ApplicationWorld);
+                self->m_making = false;
+                Q_EMIT self->pdfMade();
+                ready(pdf);
+                if (self && self->m_layoutWaiting) {
+                    self->m_layoutWaiting = false;
+                    self->layOut();
+                }
+            },
+            layout, ranges);
+    });
 }
 
 void TPrintHandler::print()
@@ -201,6 +230,18 @@ void TPrintHandler::print()
     }
     // What prints is what was previewed.
     printer->setPageLayout(m_preview->pageLayout());
+    if (m_preview->showsDocument()) {
+        // The document's own pages, as they are.
+        m_preview->showSending();
+        QPointer<TForm_PrintPreview> preview(m_preview);
+        PrintPdf(m_preview->pdf(), printer, preview, [preview](const QString &error) {
+            if (preview && error.isEmpty())
+                preview->accept();
+            else if (preview)
+                preview->showFailure(error);
+        });
+        return;
+    }
     m_preview->showSending();
     QPointer<TForm_PrintPreview> preview(m_preview);
     auto send = [preview, printer](const QByteArray &pdf) {
@@ -238,4 +279,25 @@ void TPrintHandler::printToFile(const QString &fileName)
         m_preview->accept();
     else
         m_preview->showFailure(error);
+}
+
+void TPrintHandler::shownPdfRead(const QByteArray &pdf, const QString &error)
+{
+    if (!m_preview || !m_preview->showsDocument())
+        return;
+    if (!error.isEmpty()) {
+        m_preview->showFailure(QStringLiteral("无法读取 PDF 文档：%1").arg(error));
+        return;
+    }
+    m_preview->showDocument(pdf, m_preview->pageLayout());
+}
+
+void TPrintHandler::saveShownPdf()
+{
+    // Only a PDF the viewer shows: other pages keep what Ctrl+S does there (nothing, or the page's own).
+    m_view->page()->runJavaScript(TShownPdf::isPdfScript(), QWebEngineScript::ApplicationWorld,
+                                  [self = QPointer<TPrintHandler>(this)](const QVariant &isPdf) {
+                                      if (self && isPdf.toBool())
+                                          self->m_view->page()->download(self->m_view->url());
+                                  });
 }

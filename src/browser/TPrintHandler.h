@@ -10,6 +10,7 @@
 #include "TForm_PrintPreview.h"
 
 class QWebEngineView;
+class TShownPdf;
 
 // Printing one browser view: window.print() and Ctrl+P open the print preview. The engine lays
 // the page out as a PDF for the chosen paper; the preview shows that PDF and the printer gets it as
@@ -48,11 +49,14 @@ private:
     void makePdf(const QPageLayout &layout, const QPageRanges &ranges, const PdfReady &ready);
     void print();
     void printToFile(const QString &fileName);
+    void shownPdfRead(const QByteArray &pdf, const QString &error);
+    void saveShownPdf();
     void previewClosed();
     void waitForEngine(QWidget *window);
 
     QWebEngineView *m_view = nullptr;
     QPointer<TForm_PrintPreview> m_preview;
+    TShownPdf *m_shownPdf = nullptr;
     // The user closed a preview and has not clicked or typed in the page since.
     bool m_pageMayNotAsk = false;
     // One engine PDF at a time; a layout asked for meanwhile is made when it is done.
