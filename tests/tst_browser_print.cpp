@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QCheckBox>
+#include <QImage>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QLabel>
@@ -191,6 +192,8 @@ private Q_SLOTS:
     void printToFile();
     void printOnPrinter();
     void navigate();
+    void printSwitches_data();
+    void printSwitches();
     void pageSetup();
     void shownPdf_data();
     void shownPdf();
@@ -568,6 +571,83 @@ void TestBrowserPrint::navigate()
     QTRY_VERIFY_WITH_TIMEOUT(preview->isMaximized(), 15000);
     DesktopTools::key(QStringLiteral("Escape"));
     QTRY_VERIFY(!preview);
+}
+
+void TestBrowserPrint::printSwitches_data()
+{
+    QTest::addColumn<bool>("headers");     // 页眉和页脚 (on as the preview opens)
+    QTest::addColumn<bool>("backgrounds"); // 背景图形 (off as the preview opens)
+
+    QTest::newRow("as the preview opens") << true << false;
+    QTest::newRow("headers off, backgrounds on") << false << true;
+}
+
+// The browsers' two print switches: headers and footers (date, title, address, page of pages, as
+// text), background graphics (left out unless switched on, or asked for by the page with
+// print-color-adjust: exact).
+void TestBrowserPrint::printSwitches()
+{
+    QFETCH(bool, headers);
+    QFETCH(bool, backgrounds);
+
+    m_server.route("/colours", "<!doctype html><title>设备清单</title><body style='margin:0'>"
+                               "<div style='background:#00ff00;height:300px'>GREENBOX</div>"
+                               "<div style='background:#ff0000;height:300px;print-color-adjust:exact;"
+                               "-webkit-print-color-adjust:exact'>REDBOX</div>"
+                               "<div style='break-before:page'>SECONDPAGE</div></body>");
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/colours")));
+    QVERIFY(form);
+    QPointer<TForm_PrintPreview> preview = openPreview(QStringLiteral("ctrl+p"), form.get());
+    QVERIFY(preview);
+    auto *headersBox = preview->findChild<QCheckBox *>(QStringLiteral("CheckBox_Headers"));
+    auto *backgroundsBox = preview->findChild<QCheckBox *>(QStringLiteral("CheckBox_Backgrounds"));
+    QVERIFY(headersBox && backgroundsBox);
+    QVERIFY(headersBox->isChecked());
+    QVERIFY(!backgroundsBox->isChecked());
+    for (const auto &[box, wanted] : {std::pair(headersBox, headers), std::pair(backgroundsBox, backgrounds)}) {
+        if (box->isChecked() == wanted)
+            continue;
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->isLayingOut(), 15000);
+        box->setFocus(Qt::TabFocusReason);
+        DesktopTools::key(QStringLiteral("space"));
+        QTRY_COMPARE(box->isChecked(), wanted);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isLayingOut() && preview->pagesShown() > 0, 15000);
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("switches.pdf"));
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&pdf](QWidget *w) { answerPrintDialog(w, QString(), pdf); }});
+    DesktopTools::click(BrowserFixture::centreOf(preview->findChild<QPushButton *>(QStringLiteral("Button_Print"))));
+    QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 15000);
+    QCOMPARE(pdfPages(pdf), 2);
+
+    // Headers and footers as text, each page its own number.
+    const QString text = poppler(QStringLiteral("pdftotext"), pdf);
+    const QString address = m_server.url(QStringLiteral("/colours")).toDisplayString();
+    for (const QString &line : {QStringLiteral("第 1 页，共 2 页"), QStringLiteral("第 2 页，共 2 页"),
+                                QStringLiteral("设备清单"), address})
+        QVERIFY2(text.contains(line) == headers, qPrintable(line + u'\n' + text));
+    QVERIFY(text.contains(QStringLiteral("GREENBOX")));
+
+    // The colours as printed: the page's own exact red always, the green background only when switched on.
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-f"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                              QStringLiteral("-png"), pdf, out.filePath(QStringLiteral("page"))});
+    QVERIFY(render.waitForFinished(30000));
+    const QFileInfoList images = QDir(out.path()).entryInfoList({QStringLiteral("page*.png")}, QDir::Files);
+    QCOMPARE(images.size(), 1);
+    const QImage page(images.first().filePath());
+    auto has = [&page](QRgb colour) {
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixel(x, y) == colour)
+                    return true;
+        return false;
+    };
+    QVERIFY(has(qRgb(255, 0, 0)));
+    QCOMPARE(has(qRgb(0, 255, 0)), backgrounds);
 }
 
 // 页面设置… changes what is previewed and what prints: margins and orientation chosen there are

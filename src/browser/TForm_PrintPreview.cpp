@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QShortcut>
 #include <QSpinBox>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "PageDialog.h"
+#include "PdfStamp.h"
 #include "TForm_PageSetup.h"
 #include "TPrintDialog.h"
 #include "TPrintServer.h"
@@ -57,6 +59,9 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     , m_pageField(new QSpinBox(this))
     , m_next(new QPushButton(QStringLiteral("下一页"), this))
     , m_zoom(new QComboBox(this))
+    , m_headers(new QCheckBox(QStringLiteral("页眉和页脚(&H)"), this))
+    , m_backgrounds(new QCheckBox(QStringLiteral("背景图形(&B)"), this))
+    , m_openedAt(QDateTime::currentDateTime())
     , m_setup(new QPushButton(QStringLiteral("页面设置…"), this))
     , m_print(new QPushButton(QStringLiteral("打印…"), this))
     , m_toFile(new QPushButton(QStringLiteral("打印到文件…"), this))
@@ -81,6 +86,11 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     m_pageField->setObjectName(QStringLiteral("SpinBox_Page"));
     m_next->setObjectName(QStringLiteral("Button_Next"));
     m_zoom->setObjectName(QStringLiteral("ComboBox_Zoom"));
+    m_headers->setObjectName(QStringLiteral("CheckBox_Headers"));
+    m_backgrounds->setObjectName(QStringLiteral("CheckBox_Backgrounds"));
+    m_headers->setChecked(CanStampHeaderFooter());
+    m_headers->setVisible(CanStampHeaderFooter());
+    m_backgrounds->setChecked(false);
     m_pageField->setAccessibleName(QStringLiteral("页码"));
     m_pageField->setPrefix(QStringLiteral("第 "));
     m_pageField->setRange(0, 0);
@@ -151,6 +161,11 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     connect(m_pageField, &QSpinBox::valueChanged, this, [this](int value) { goToPage(value - 1); });
     connect(m_pages->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &TForm_PrintPreview::pageChanged);
     connect(m_zoom, &QComboBox::activated, this, &TForm_PrintPreview::zoomChosen);
+    for (QCheckBox *box : {m_headers, m_backgrounds})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (!m_showsDocument)
+                Q_EMIT layoutChanged();
+        });
     // Where the pages have the keyboard: Home and End go to the first and last page.
     const auto onPages = [this](const QKeySequence &key, auto handler) {
         auto *shortcut = new QShortcut(key, m_pages);
@@ -205,6 +220,9 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     moves->addSpacing(12);
     moves->addWidget(labelled(QStringLiteral("缩放(&S)："), m_zoom));
     moves->addWidget(m_zoom);
+    moves->addSpacing(12);
+    moves->addWidget(m_headers);
+    moves->addWidget(m_backgrounds);
     moves->addStretch(1);
     auto *layoutBox = new QVBoxLayout(this);
     layoutBox->addLayout(bar);
@@ -248,13 +266,20 @@ qreal TForm_PrintPreview::firstPageExtraTop() const
     return qMax(0.0, *m_rules.firstTop - m_layout.margins(QPageLayout::Millimeter).top());
 }
 
+bool TForm_PrintPreview::printsBackgrounds() const { return m_backgrounds->isChecked(); }
+
+bool TForm_PrintPreview::printsHeaderFooter() const
+{
+    return !m_showsDocument && m_headers->isChecked() && CanStampHeaderFooter();
+}
+
 void TForm_PrintPreview::setShowsDocument()
 {
     m_showsDocument = true;
     m_coming->setText(QStringLiteral("正在读取 PDF 文档…"));
     // Its pages are what they are: no paper, orientation or margins to choose (the printer's
     // properties still scale it to the paper in the tray).
-    for (QWidget *control : std::initializer_list<QWidget *>{m_paper, m_orientation, m_setup}) {
+    for (QWidget *control : std::initializer_list<QWidget *>{m_paper, m_orientation, m_setup, m_headers, m_backgrounds}) {
         control->setToolTip(QStringLiteral("PDF 文档按其自身的页面打印"));
         if (!control->hasFocus())
             control->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDateTime>
 #include <QDialog>
 #include <QPageLayout>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include "PageRules.h"
 
+class QCheckBox;
 class QComboBox;
 class QSpinBox;
 class QLabel;
@@ -39,10 +41,18 @@ public:
     // answered (Qt's printer asks it on the GUI thread).
     QPrinter *printer() { return m_printer.get(); }
     void setDocName(const QString &name);
+    QString docName() const { return m_docName; }
 
     // The page's own @page rules: their margins count until the user chooses others.
     void setPageRules(const PageRules &rules);
     bool pageRulesKnown() const { return m_rulesKnown; }
+    // The browsers' print switches: background graphics (off unless the page asks with
+    // print-color-adjust: exact), headers and footers (on, where this build can stamp them).
+    bool printsBackgrounds() const;
+    bool printsHeaderFooter() const;
+    // When the preview was opened: the date its headers show.
+    QDateTime openedAt() const { return m_openedAt; }
+
     // The page shows a PDF document: its own pages are previewed and printed, as they are.
     void setShowsDocument();
     bool showsDocument() const { return m_showsDocument; }
@@ -118,6 +128,9 @@ private:
     QSpinBox *m_pageField = nullptr;
     QPushButton *m_next = nullptr;
     QComboBox *m_zoom = nullptr;
+    QCheckBox *m_headers = nullptr;
+    QCheckBox *m_backgrounds = nullptr;
+    QDateTime m_openedAt;
     QPushButton *m_setup = nullptr;
     QPushButton *m_print = nullptr;
     QPushButton *m_toFile = nullptr;

@@ -6,11 +6,13 @@
 #include <QTimer>
 #include <QPrinter>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "BrowserLog.h"
 #include "PageDialog.h"
 #include "PageRules.h"
+#include "PdfStamp.h"
 #include "PdfPrinting.h"
 #include "TBrowserKeys.h"
 #include "TForm_PrintPreview.h"
@@ -182,19 +184,30 @@ void TPrintHandler::makePdf(const QPageLayout &layout, const QPageRanges &ranges
     // moving the first page's content down, for this layout only.
     const qreal extraTop = m_preview ? m_preview->firstPageExtraTop() : 0;
     QString prepare = TShownPdf::framesOutScript();
+    // Background graphics as the preview's switch says; a page's print-color-adjust: exact still counts.
+    m_view->page()->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds,
+                                             m_preview && m_preview->printsBackgrounds());
+    std::optional<HeaderFooter> header;
+    if (m_preview && m_preview->printsHeaderFooter())
+        header = HeaderFooter{m_preview->openedAt(), m_preview->docName(), m_view->url().toDisplayString()};
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
     if (extraTop > 0)
         prepare = FirstPageSpacerScript(extraTop) + u';' + prepare;
     // The page is prepared first; the engine is asked once that has run.
-    m_view->page()->runJavaScript(prepare, QWebEngineScript::ApplicationWorld, [self, ready, extraTop, layout,
-                                                                               ranges](const QVariant &framesOut) {
+    m_view->page()->runJavaScript(prepare, QWebEngineScript::ApplicationWorld, [self, ready, extraTop, layout, ranges,
+                                                                               header, margins](const QVariant &framesOut) {
         if (!self)
             return;
         const bool framesBack = framesOut.toInt() > 0;
         // The engine calls back with nothing when the page goes first; by then this may be gone too.
         self->m_view->page()->printToPdf(
-            [self, ready, extraTop, framesBack](const QByteArray &pdf) {
+            [self, ready, extraTop, framesBack, header, margins](const QByteArray &enginePdf) {
                 if (!self)
                     return;
+                // The engine cannot draw headers and footers: they are stamped onto its PDF, as text.
+                const QByteArray pdf = header && !enginePdf.isEmpty()
+                                           ? StampHeaderFooter(enginePdf, *header, margins.top(), margins.bottom())
+                                           : enginePdf;
                 if (extraTop > 0)
                     self->m_view->page()->runJavaScript(RemoveFirstPageSpacerScript(),
                                                         QWebEngineScript::ApplicationWorld);
