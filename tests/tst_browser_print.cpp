@@ -21,12 +21,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+
+#include <signal.h>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "AppProcess.h"
 #include "BrowserFixture.h"
 #include "CupsServer.h"
 #include "DesktopTools.h"
@@ -207,6 +210,7 @@ private Q_SLOTS:
     void printOptions();
     void printerPaper_data();
     void printerPaper();
+    void stalledServerEndedBySigterm();
     void stalledServer_data();
     void stalledServer();
     void cleanupTestCase();
@@ -1057,6 +1061,54 @@ void TestBrowserPrint::printerPaper()
     const QSizeF size = pdfPointSize(QDir(m_cups.spoolDir()).filePath(jobs.first()));
     QVERIFY2(qAbs(size.width() - points.width()) < 2 && qAbs(size.height() - points.height()) < 2,
              qPrintable(QStringLiteral("job %1 x %2").arg(size.width()).arg(size.height())));
+}
+
+// What waits for the print server at its socket: connections it has not taken (the listening
+// socket's queue) and bytes of requests it has not read (its end of each connection).
+int waitingForServer(const QString &socket)
+{
+    QProcess ss;
+    ss.start(QStringLiteral("ss"), {QStringLiteral("-xanH")});
+    if (!ss.waitForFinished(10000))
+        return -1;
+    int waiting = 0;
+    for (const QString &line : QString::fromUtf8(ss.readAllStandardOutput()).split(u'\n')) {
+        const QStringList fields = line.simplified().split(u' ');
+        // u_str STATE Recv-Q Send-Q LOCAL PORT PEER PORT: the server's end has the path as its local address.
+        if (fields.size() > 4 && fields.at(4) == socket)
+            waiting += fields.at(2).toInt();
+    }
+    return waiting;
+}
+
+// The program as a process, its print server stalled while its preview asks it: SIGTERM still
+// ends it as it does otherwise (it would wait in libcups on the GUI thread for as long as the
+// server does).
+void TestBrowserPrint::stalledServerEndedBySigterm()
+{
+    if (!m_cupsUp)
+        QSKIP(qPrintable(QStringLiteral("no print server of the test's own: ") + m_cups.why()));
+    if (QStandardPaths::findExecutable(QStringLiteral("ss")).isEmpty())
+        QSKIP("ss (iproute2) is not installed: the server's queue cannot be read");
+    AppProcess app;
+    QVERIFY(app.start(m_server.url(QStringLiteral("/print"))));
+    const QString mainWindow = app.waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+    DesktopTools::activateWindow(mainWindow);
+    DesktopTools::key(QStringLiteral("ctrl+p"));
+    const QString previewWindow = app.waitForWindowTitled(QStringLiteral("打印预览"), 30000);
+    QVERIFY(!previewWindow.isEmpty());
+    DesktopTools::activateWindow(previewWindow);
+    const auto resumed = qScopeGuard([this] { m_cups.resume(); });
+    m_cups.pause();
+    const int before = waitingForServer(m_cups.socketPath());
+    QVERIFY(before >= 0);
+    // Enter is 打印…: the preview asks the server, which reads nothing any more.
+    DesktopTools::key(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(waitingForServer(m_cups.socketPath()) > before, 30000);
+    QCOMPARE(::kill(pid_t(app.pid()), SIGTERM), 0);
+    QVERIFY2(app.process().waitForFinished(30000), "the program did not end");
+    QCOMPARE(app.process().exitCode(), 0);
 }
 
 void TestBrowserPrint::stalledServer_data()
