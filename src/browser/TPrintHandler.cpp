@@ -231,6 +231,11 @@ void TPrintHandler::print()
     if (!m_preview)
         return;
     QPrinter *printer = m_preview->printer();
+    // The engine makes one PDF at a time: a layout on its way (a switch changed meanwhile) first.
+    if (m_making || m_askingRules) {
+        m_sendWhenLaidOut = true;
+        return;
+    }
     // Choosing a printer in the dialog puts that printer's own paper in. Unless the user chose
     // the paper here (or the page set it), the pages follow it, on the screen before they go.
     const QPageSize printerPaper = printer->pageLayout().pageSize();
