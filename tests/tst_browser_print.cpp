@@ -1090,12 +1090,10 @@ void TestBrowserPrint::stalledServerEndedBySigterm()
         QSKIP(qPrintable(QStringLiteral("no print server of the test's own: ") + m_cups.why()));
     if (QStandardPaths::findExecutable(QStringLiteral("ss")).isEmpty())
         QSKIP("ss (iproute2) is not installed: the server's queue cannot be read");
+    // A report that prints itself once loaded: its preview comes up by itself.
     AppProcess app;
-    QVERIFY(app.start(m_server.url(QStringLiteral("/print"))));
-    const QString mainWindow = app.waitForMainWindow();
-    QVERIFY(!mainWindow.isEmpty());
-    DesktopTools::activateWindow(mainWindow);
-    DesktopTools::key(QStringLiteral("ctrl+p"));
+    QVERIFY(app.start(m_server.url(QStringLiteral("/print-view"))));
+    QVERIFY(!app.waitForMainWindow().isEmpty());
     const QString previewWindow = app.waitForWindowTitled(QStringLiteral("打印预览"), 30000);
     QVERIFY(!previewWindow.isEmpty());
     DesktopTools::activateWindow(previewWindow);

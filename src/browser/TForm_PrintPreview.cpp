@@ -14,7 +14,6 @@
 #include <QPdfPageNavigator>
 #include <QPdfPageRenderer>
 #include <QPdfView>
-#include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
@@ -586,6 +585,14 @@ void TForm_PrintPreview::openOver(QDialog *dialog)
     // One question over the preview at a time; this window is not disabled (that would disable
     // the dialog too), its buttons bring the open question forward instead.
     m_over = dialog;
+    // Answered or cancelled, the keyboard comes back here, where the user was: some window
+    // managers (xfwm4) give it to another of the program's windows.
+    connect(dialog, &QDialog::finished, this, [this] {
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
+    });
     OpenPageDialog(dialog, nullptr);
 }
 

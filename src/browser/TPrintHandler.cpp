@@ -34,9 +34,21 @@ TPrintHandler::TPrintHandler(QWebEngineView *view)
     connect(view->page(), &QWebEnginePage::printRequested, this, &TPrintHandler::pageAskedToPrint);
     connect(TBrowserKeys::addKeyAction(view, {QKeySequence(QKeySequence::Print)}), &QAction::triggered, this,
             &TPrintHandler::showPreview);
-    // Ctrl+S on a PDF the viewer shows saves it (the viewer itself has no button for that).
-    connect(TBrowserKeys::addKeyAction(view, {QKeySequence(QKeySequence::Save)}), &QAction::triggered, this,
-            &TPrintHandler::saveShownPdf);
+    // Ctrl+S on a PDF the viewer shows saves it (the viewer itself has no button for that); on
+    // other pages the key stays the page's own.
+    QAction *save = TBrowserKeys::addKeyAction(view, {QKeySequence(QKeySequence::Save)});
+    save->setEnabled(false);
+    connect(save, &QAction::triggered, this, &TPrintHandler::saveShownPdf);
+    connect(view->page(), &QWebEnginePage::loadStarted, save, [save] { save->setEnabled(false); });
+    connect(view->page(), &QWebEnginePage::loadFinished, save, [page = view->page(), save](bool ok) {
+        if (!ok)
+            return;
+        page->runJavaScript(TShownPdf::isPdfScript(), QWebEngineScript::ApplicationWorld,
+                            [save = QPointer<QAction>(save)](const QVariant &isPdf) {
+                                if (save)
+                                    save->setEnabled(isPdf.toBool());
+                            });
+    });
     connect(m_shownPdf, &TShownPdf::done, this, &TPrintHandler::shownPdfRead);
     // The engine puts the page in a child widget created later; the user's clicks and keys reach that.
     view->installEventFilter(this);
