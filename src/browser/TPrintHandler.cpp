@@ -127,6 +127,9 @@ void TPrintHandler::showPreview()
 
 void TPrintHandler::previewClosed()
 {
+    // The keyboard goes back to the window printed from, whichever window the desktop would pick.
+    if (QWidget *window = m_view->window(); window->isVisible() && !window->isMinimized())
+        window->activateWindow();
     m_pageMayNotAsk = true;
     m_layoutWaiting = false;
     m_sendWhenLaidOut = false;
