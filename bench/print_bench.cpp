@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -16,7 +18,8 @@
 
 // For bench/print_cost: the main window on the page given, then RUNS print requests one after the
 // other (the Ctrl+P path). Prints one line a request: "first-page MS pages N job BYTES", MS from the
-// request to the preview's first page on the screen, BYTES the PDF that goes to the printer.
+// request to the preview's first page on the screen, BYTES the PDF that goes to the printer; at the
+// end "peak KB", the main process's peak resident memory (VmHWM).
 int main(int argc, char *argv[])
 {
     PrepareBrowserEngine();
@@ -46,7 +49,16 @@ int main(int argc, char *argv[])
             QTimer::singleShot(300, preview, [&, preview] {
                 preview->reject();
                 if (++done == runs)
-                    QTimer::singleShot(300, &app, [] { QCoreApplication::exit(0); });
+                    QTimer::singleShot(300, &app, [] {
+                        QFile status(QStringLiteral("/proc/self/status"));
+                        if (status.open(QIODevice::ReadOnly)) {
+                            const auto peak = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+)"))
+                                                  .match(QString::fromLatin1(status.readAll()));
+                            if (peak.hasMatch())
+                                QTextStream(stdout) << "peak " << peak.captured(1) << Qt::endl;
+                        }
+                        QCoreApplication::exit(0);
+                    });
                 else
                     QTimer::singleShot(300, &app, request);
             });

@@ -165,7 +165,7 @@ void TestWindowNames::nameIsTheDrawnCaption_data()
     QTest::newRow("save as") << "save" << QStringLiteral("另存为");
     QTest::newRow("downloads window") << "downloads" << QStringLiteral("下载");
     QTest::newRow("page's file chooser") << "choose" << QString();
-    QTest::newRow("print preview") << "preview" << AppTitle;
+    QTest::newRow("print preview") << "preview" << QStringLiteral("打印预览");
     QTest::newRow("print dialog") << "print" << QString();
     QTest::newRow("dialog captioned by the host's rule")
         << "rule" << QStringLiteral("来自 ") + AppTitle + QStringLiteral(" 的消息");
@@ -259,7 +259,7 @@ void TestWindowNames::nameIsTheDrawnCaption()
         DesktopTools::key(QStringLiteral("ctrl+p"));
         QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), steps.size(), 20000);
         if (print)
-            QCOMPARE(names.className, QStringLiteral("QPrintDialog"));
+            QCOMPARE(names.className, QStringLiteral("TPrintDialog"));
     } else if (window == QLatin1String("rule")) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("来自 Microsoft Internet Explorer 的消息"),
                         QStringLiteral("设备已保存。"), QMessageBox::Ok, m_form.get());

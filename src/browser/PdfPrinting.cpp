@@ -4,8 +4,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QString>
 #include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,15 +18,15 @@
 #include <cups/cups.h>
 #endif
 
-namespace {
-
-QString writeFile(const QByteArray &pdf, const QString &fileName)
+QString WritePdfFile(const QByteArray &pdf, const QString &fileName)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
         return QStringLiteral("无法写入文件 %1：%2").arg(fileName, file.errorString());
     return QString();
 }
+
+namespace {
 
 // For systems that take no PDF: each page as a picture at the printer's own resolution.
 [[maybe_unused]] QString drawPages(const QByteArray &pdf, QPrinter *printer)
@@ -89,6 +91,16 @@ CupsJob cupsJobFor(const QByteArray &pdf, const QPrinter *printer)
     }
     if (printer->colorMode() == QPrinter::GrayScale)
         add("print-color-mode", "monochrome");
+    if (printer->pageOrder() == QPrinter::LastPageFirst)
+        add("outputorder", "reverse");
+    // What else the print dialog chose for CUPS (page set, banners, hold, priority): Qt keeps it
+    // in its CUPS engine as name, value pairs under a key of its own.
+    constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    if (QPrintEngine *engine = const_cast<QPrinter *>(printer)->printEngine()) {
+        const QStringList chosen = engine->property(CupsOptionsKey).toStringList();
+        for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+            job.options.append({chosen.at(i).toUtf8(), chosen.at(i + 1).toUtf8()});
+    }
     // The pages are laid out for this paper already; the printer takes it from the tray.
     const QString media = printer->pageLayout().pageSize().key();
     if (!media.isEmpty())
@@ -96,13 +108,31 @@ CupsJob cupsJobFor(const QByteArray &pdf, const QPrinter *printer)
     return job;
 }
 
+// A wait on the server longer than this gives the job up: the worker ends, and so can the program.
+constexpr int ServerWaitMs = 30000;
+
+int giveUp(http_t *, void *timedOut)
+{
+    *static_cast<bool *>(timedOut) = true;
+    return 0;
+}
+
 // Runs on a worker thread: a slow or absent print server never holds up the window.
 QString sendToCups(const CupsJob &job)
 {
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ServerWaitMs,
+                                nullptr);
+    if (!http)
+        return QStringLiteral("打印机 %1 未接受打印任务：%2")
+            .arg(QString::fromUtf8(job.printer), QString::fromUtf8(cupsLastErrorString()));
+    bool timedOut = false;
+    httpSetTimeout(http, ServerWaitMs / 1000.0, giveUp, &timedOut);
+    const auto closed = qScopeGuard([http] { httpClose(http); });
+
     cups_option_t *options = nullptr;
     int count = 0;
     // The user's saved defaults for the queue first (lpoptions); what was chosen now wins.
-    if (cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, job.printer.constData(),
+    if (cups_dest_t *dest = cupsGetNamedDest(http, job.printer.constData(),
                                              job.instance.isEmpty() ? nullptr : job.instance.constData())) {
         for (int i = 0; i < dest->num_options; ++i)
             count = cupsAddOption(dest->options[i].name, dest->options[i].value, count, &options);
@@ -112,18 +142,21 @@ QString sendToCups(const CupsJob &job)
         count = cupsAddOption(name.constData(), value.constData(), count, &options);
 
     QString error;
-    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, job.printer.constData(), job.title.constData(), count, options);
+    const int id = cupsCreateJob(http, job.printer.constData(), job.title.constData(), count, options);
     if (id <= 0) {
         error = QString::fromUtf8(cupsLastErrorString());
-    } else if (cupsStartDocument(CUPS_HTTP_DEFAULT, job.printer.constData(), id, job.title.constData(),
+    } else if (cupsStartDocument(http, job.printer.constData(), id, job.title.constData(),
                                  CUPS_FORMAT_PDF, 1)
                    != HTTP_STATUS_CONTINUE
-               || cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.pdf.constData(), size_t(job.pdf.size()))
+               || cupsWriteRequestData(http, job.pdf.constData(), size_t(job.pdf.size()))
                       != HTTP_STATUS_CONTINUE
-               || cupsFinishDocument(CUPS_HTTP_DEFAULT, job.printer.constData()) != IPP_STATUS_OK) {
+               || cupsFinishDocument(http, job.printer.constData()) != IPP_STATUS_OK) {
         error = QString::fromUtf8(cupsLastErrorString());
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, job.printer.constData(), id, 0);
+        if (!timedOut)
+            cupsCancelJob2(http, job.printer.constData(), id, 0);
     }
+    if (timedOut)
+        error = QStringLiteral("打印服务没有响应");
     cupsFreeOptions(count, options);
     if (!error.isEmpty())
         return QStringLiteral("打印机 %1 未接受打印任务：%2").arg(QString::fromUtf8(job.printer), error);
@@ -138,7 +171,7 @@ void PrintPdf(const QByteArray &pdf, QPrinter *printer, QObject *context,
               const std::function<void(const QString &error)> &done)
 {
     if (printer->outputFormat() == QPrinter::PdfFormat) {
-        done(writeFile(pdf, printer->outputFileName()));
+        done(WritePdfFile(pdf, printer->outputFileName()));
         return;
     }
 #ifdef QUORNEL_CUPS

@@ -14,3 +14,6 @@ class QString;
 // what went wrong; never after `context` is gone.
 void PrintPdf(const QByteArray &pdf, QPrinter *printer, QObject *context,
               const std::function<void(const QString &error)> &done);
+
+// Writes the PDF to `fileName` whole or not at all; empty on success, else what went wrong.
+QString WritePdfFile(const QByteArray &pdf, const QString &fileName);

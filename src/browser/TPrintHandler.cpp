@@ -8,16 +8,20 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <utility>
 
 #include "BrowserLog.h"
 #include "PageDialog.h"
+#include "PageRules.h"
+#include "PdfStamp.h"
 #include "PdfPrinting.h"
 #include "TBrowserKeys.h"
 #include "TForm_PrintPreview.h"
 #include "TPageHold.h"
+#include "TShownPdf.h"
 
 namespace {
 
@@ -87,6 +91,7 @@ QWebEngineScript printGuardScript()
 TPrintHandler::TPrintHandler(QWebEngineView *view)
     : QObject(view)
     , m_view(view)
+    , m_shownPdf(new TShownPdf(view->page(), this))
 {
     connect(view->page(), &QWebEnginePage::printRequested, this, &TPrintHandler::pageAskedToPrint);
     connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, &TPrintHandler::rendererEnded);
@@ -97,6 +102,22 @@ TPrintHandler::TPrintHandler(QWebEngineView *view)
         scripts.insert(printGuardScript());
     connect(TBrowserKeys::addKeyAction(view, {QKeySequence(QKeySequence::Print)}), &QAction::triggered, this,
             &TPrintHandler::showPreview);
+    // Ctrl+S on a PDF the viewer shows saves it (the viewer itself has no button for that); on
+    // other pages the key stays the page's own.
+    QAction *save = TBrowserKeys::addKeyAction(view, {QKeySequence(QKeySequence::Save)});
+    save->setEnabled(false);
+    connect(save, &QAction::triggered, this, &TPrintHandler::saveShownPdf);
+    connect(view->page(), &QWebEnginePage::loadStarted, save, [save] { save->setEnabled(false); });
+    connect(view->page(), &QWebEnginePage::loadFinished, save, [page = view->page(), save](bool ok) {
+        if (!ok)
+            return;
+        page->runJavaScript(TShownPdf::isPdfScript(), QWebEngineScript::ApplicationWorld,
+                            [save = QPointer<QAction>(save)](const QVariant &isPdf) {
+                                if (save)
+                                    save->setEnabled(isPdf.toBool());
+                            });
+    });
+    connect(m_shownPdf, &TShownPdf::done, this, &TPrintHandler::shownPdfRead);
     // The engine puts the page in a child widget created later; the user's clicks and keys reach that.
     view->installEventFilter(this);
     for (QWidget *child : view->findChildren<QWidget *>())
@@ -169,9 +190,10 @@ void TPrintHandler::showPreview()
     auto *preview = new TForm_PrintPreview(m_view->window());
     m_preview = preview;
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->printer()->setDocName(m_view->title().isEmpty() ? m_view->url().toDisplayString() : m_view->title());
+    preview->setDocName(m_view->title().isEmpty() ? m_view->url().toDisplayString() : m_view->title());
     connect(preview, &TForm_PrintPreview::layoutChanged, this, &TPrintHandler::layOut);
     connect(preview, &TForm_PrintPreview::printAccepted, this, &TPrintHandler::print);
+    connect(preview, &TForm_PrintPreview::fileChosen, this, &TPrintHandler::printToFile);
     connect(preview, &QDialog::finished, this, &TPrintHandler::previewClosed);
     OpenPageDialog(preview, m_view);
     layOut();
@@ -179,10 +201,16 @@ void TPrintHandler::showPreview()
 
 void TPrintHandler::previewClosed()
 {
+    // The keyboard goes back to the window printed from, whichever window the desktop would pick.
+    if (QWidget *window = m_view->window(); window->isVisible() && !window->isMinimized())
+        window->activateWindow();
     m_pageMayNotAsk = true;
     m_layoutWaiting = false;
-    // Not sent yet (the renderer has not answered): then it is not sent at all.
+    m_sendWhenLaidOut = false;
+    // Not sent yet (the renderer has not answered): then it is not sent at all, and the page is
+    // given back as it was.
     if (m_making && !m_engineHolds) {
+        restorePage();
         m_making = false;
         m_ready = PdfReady();
         ++m_pdfRun;
@@ -195,19 +223,54 @@ void TPrintHandler::layOut()
     if (!m_preview)
         return;
     m_preview->showComing();
-    if (m_making) {
+    if (m_making || m_askingRules) {
         m_layoutWaiting = true;
         return;
     }
+    if (m_preview->showsDocument()) {
+        // A PDF document has its pages: nothing to lay out, only to read.
+        if (m_preview->pdf().isEmpty())
+            m_shownPdf->fetch();
+        return;
+    }
+    if (!m_preview->pageRulesKnown()) {
+        // A PDF shown by the viewer is printed as the document; a page's own @page margins count
+        // unless the user chooses others: find out which first.
+        m_askingRules = true;
+        QPointer<TForm_PrintPreview> preview(m_preview);
+        const QString script = QStringLiteral("(%1) ? {pdf: true} : %2").arg(TShownPdf::isPdfScript(), PageRulesScript());
+        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                      [self = QPointer<TPrintHandler>(this), preview](const QVariant &result) {
+                                          if (!self)
+                                              return;
+                                          self->m_askingRules = false;
+                                          self->m_layoutWaiting = false;
+                                          if (preview) {
+                                              if (result.toMap().value(QStringLiteral("pdf")).toBool())
+                                                  preview->setShowsDocument();
+                                              preview->setPageRules(PageRulesFrom(result));
+                                          }
+                                          self->layOut();
+                                      });
+        return;
+    }
     const quint64 run = ++m_layoutRun;
-    const QPageLayout layout = m_preview->printer()->pageLayout();
-    makePdf(layout, {}, [this, run, layout](const QByteArray &pdf) {
-        if (!m_preview || run != m_layoutRun)
+    const QPageLayout layout = m_preview->pageLayout();
+    // Laid out for this preview only: one opened meanwhile starts empty and waits for its own.
+    QPointer<TForm_PrintPreview> preview(m_preview);
+    makePdf(layout, {}, [this, run, layout, preview](const QByteArray &pdf) {
+        if (!m_preview || m_preview != preview || run != m_layoutRun)
             return;
-        if (pdf.isEmpty())
+        if (pdf.isEmpty()) {
+            m_sendWhenLaidOut = false;
             m_preview->showFailure(QStringLiteral("无法生成打印预览。"));
-        else
-            m_preview->showDocument(pdf, layout);
+            return;
+        }
+        m_preview->showDocument(pdf, layout);
+        if (m_sendWhenLaidOut) {
+            m_sendWhenLaidOut = false;
+            print();
+        }
     });
 }
 
@@ -215,7 +278,30 @@ void TPrintHandler::makePdf(const QPageLayout &layout, const QPageRanges &ranges
 {
     m_making = true;
     m_ready = ready;
-    sendWhenAnswering(++m_pdfRun, layout, ranges);
+    const quint64 run = ++m_pdfRun;
+    // The engine takes one set of margins for all pages: a taller first-page margin is made by
+    // moving the first page's content down, for this layout only.
+    m_extraTop = m_preview ? m_preview->firstPageExtraTop() : 0;
+    m_framesBack = false;
+    QString prepare = TShownPdf::framesOutScript();
+    // Background graphics as the preview's switch says; a page's print-color-adjust: exact still counts.
+    m_view->page()->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds,
+                                             m_preview && m_preview->printsBackgrounds());
+    m_header.reset();
+    if (m_preview && m_preview->printsHeaderFooter())
+        m_header = HeaderFooter{m_preview->openedAt(), m_preview->docName(), m_view->url().toDisplayString()};
+    m_headerMargins = layout.margins(QPageLayout::Millimeter);
+    if (m_extraTop > 0)
+        prepare = FirstPageSpacerScript(m_extraTop) + u';' + prepare;
+    // The page is prepared first; the engine is asked once that has run and the renderer is free.
+    QPointer<TPrintHandler> self(this);
+    m_view->page()->runJavaScript(prepare, QWebEngineScript::ApplicationWorld,
+                                  [self, run, layout, ranges](const QVariant &framesOut) {
+                                      if (!self || run != self->m_pdfRun || !self->m_making)
+                                          return;
+                                      self->m_framesBack = framesOut.toInt() > 0;
+                                      self->sendWhenAnswering(run, layout, ranges);
+                                  });
 }
 
 void TPrintHandler::sendWhenAnswering(quint64 run, const QPageLayout &layout, const QPageRanges &ranges)
@@ -250,13 +336,28 @@ void TPrintHandler::sendWhenAnswering(quint64 run, const QPageLayout &layout, co
         });
 }
 
-void TPrintHandler::pdfArrived(quint64 run, const QByteArray &pdf)
+void TPrintHandler::restorePage()
+{
+    if (m_extraTop > 0)
+        m_view->page()->runJavaScript(RemoveFirstPageSpacerScript(), QWebEngineScript::ApplicationWorld);
+    if (m_framesBack)
+        m_view->page()->runJavaScript(TShownPdf::framesBackScript(), QWebEngineScript::ApplicationWorld);
+    m_extraTop = 0;
+    m_framesBack = false;
+}
+
+void TPrintHandler::pdfArrived(quint64 run, const QByteArray &enginePdf)
 {
     // A request answered here already (its renderer went) may still be answered by the engine.
     if (run != m_pdfRun || !m_making)
         return;
     m_making = false;
     m_engineHolds = false;
+    // The engine cannot draw headers and footers: they are stamped onto its PDF, as text.
+    const QByteArray pdf = m_header && !enginePdf.isEmpty()
+                               ? StampHeaderFooter(enginePdf, *m_header, m_headerMargins.top(), m_headerMargins.bottom())
+                               : enginePdf;
+    restorePage();
     const PdfReady ready = std::exchange(m_ready, PdfReady());
     QPointer<TPrintHandler> self(this);
     Q_EMIT pdfMade();
@@ -270,7 +371,10 @@ void TPrintHandler::pdfArrived(quint64 run, const QByteArray &pdf)
 
 void TPrintHandler::rendererEnded()
 {
-    // The engine drops the request with the renderer and never answers it.
+    // The engine drops the request with the renderer and never answers it; the page it had
+    // prepared is gone with the renderer.
+    m_extraTop = 0;
+    m_framesBack = false;
     if (m_making)
         pdfArrived(m_pdfRun, QByteArray());
 }
@@ -280,6 +384,35 @@ void TPrintHandler::print()
     if (!m_preview)
         return;
     QPrinter *printer = m_preview->printer();
+    // The engine makes one PDF at a time: a layout on its way (a switch changed meanwhile) first.
+    if (m_making || m_askingRules) {
+        m_sendWhenLaidOut = true;
+        return;
+    }
+    // Choosing a printer in the dialog puts that printer's own paper in. Unless the user chose
+    // the paper here (or the page set it), the pages follow it, on the screen before they go.
+    const QPageSize printerPaper = printer->pageLayout().pageSize();
+    if (!m_preview->paperFixed() && printerPaper.isValid()
+        && !printerPaper.isEquivalentTo(m_preview->pageLayout().pageSize())) {
+        m_preview->followPaper(printerPaper);
+        m_sendWhenLaidOut = true;
+        layOut();
+        return;
+    }
+    // What prints is what was previewed.
+    printer->setPageLayout(m_preview->pageLayout());
+    if (m_preview->showsDocument()) {
+        // The document's own pages, as they are.
+        m_preview->showSending();
+        QPointer<TForm_PrintPreview> preview(m_preview);
+        PrintPdf(m_preview->pdf(), printer, preview, [preview](const QString &error) {
+            if (preview && error.isEmpty())
+                preview->accept();
+            else if (preview)
+                preview->showFailure(error);
+        });
+        return;
+    }
     m_preview->showSending();
     QPointer<TForm_PrintPreview> preview(m_preview);
     auto send = [preview, printer](const QByteArray &pdf) {
@@ -305,4 +438,37 @@ void TPrintHandler::print()
         send(m_preview->pdf());
     else
         makePdf(layout, ranges, send);
+}
+
+void TPrintHandler::printToFile(const QString &fileName)
+{
+    if (!m_preview || m_preview->pdf().isEmpty())
+        return;
+    // The pages shown, as they are: nothing here asks the print server.
+    const QString error = WritePdfFile(m_preview->pdf(), fileName);
+    if (error.isEmpty())
+        m_preview->accept();
+    else
+        m_preview->showFailure(error);
+}
+
+void TPrintHandler::shownPdfRead(const QByteArray &pdf, const QString &error)
+{
+    if (!m_preview || !m_preview->showsDocument())
+        return;
+    if (!error.isEmpty()) {
+        m_preview->showFailure(QStringLiteral("无法读取 PDF 文档：%1").arg(error));
+        return;
+    }
+    m_preview->showDocument(pdf, m_preview->pageLayout());
+}
+
+void TPrintHandler::saveShownPdf()
+{
+    // Only a PDF the viewer shows: other pages keep what Ctrl+S does there (nothing, or the page's own).
+    m_view->page()->runJavaScript(TShownPdf::isPdfScript(), QWebEngineScript::ApplicationWorld,
+                                  [self = QPointer<TPrintHandler>(this)](const QVariant &isPdf) {
+                                      if (self && isPdf.toBool())
+                                          self->m_view->page()->download(self->m_view->url());
+                                  });
 }

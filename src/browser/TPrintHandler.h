@@ -6,10 +6,14 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
+
+#include "PdfStamp.h"
 
 #include "TForm_PrintPreview.h"
 
 class QWebEngineView;
+class TShownPdf;
 
 // Printing one browser view: window.print() and Ctrl+P open the print preview. The engine lays
 // the page out as a PDF for the chosen paper; the preview shows that PDF and the printer gets it as
@@ -56,14 +60,20 @@ private:
     void layOut();
     void makePdf(const QPageLayout &layout, const QPageRanges &ranges, const PdfReady &ready);
     void sendWhenAnswering(quint64 run, const QPageLayout &layout, const QPageRanges &ranges);
-    void pdfArrived(quint64 run, const QByteArray &pdf);
+    void pdfArrived(quint64 run, const QByteArray &enginePdf);
+    // Takes back what was done to the page for its PDF (the first page's spacer, frames set aside).
+    void restorePage();
     void rendererEnded();
     void print();
+    void printToFile(const QString &fileName);
+    void shownPdfRead(const QByteArray &pdf, const QString &error);
+    void saveShownPdf();
     void previewClosed();
     void waitForEngine(QWidget *window);
 
     QWebEngineView *m_view = nullptr;
     QPointer<TForm_PrintPreview> m_preview;
+    TShownPdf *m_shownPdf = nullptr;
     // The user closed a preview and has not clicked or typed in the page since.
     bool m_pageMayNotAsk = false;
     // Said once for each such time: a page may keep asking thousands of times a second.
@@ -76,7 +86,16 @@ private:
     bool m_engineHolds = false;
     quint64 m_pdfRun = 0;
     PdfReady m_ready;
+    // What the PDF on its way needs done to it, and to the page once it is made.
+    qreal m_extraTop = 0;
+    bool m_framesBack = false;
+    std::optional<HeaderFooter> m_header;
+    QMarginsF m_headerMargins;
     bool m_layoutWaiting = false;
+    // The page's @page rules are being read for the preview.
+    bool m_askingRules = false;
+    // The pages are laid out again for the chosen printer's paper; they go once shown.
+    bool m_sendWhenLaidOut = false;
     // Which lay-out the preview waits for: older ones that come in late are dropped.
     quint64 m_layoutRun = 0;
 };

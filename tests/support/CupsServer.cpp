@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ CupsServer::CupsServer()
 CupsServer::~CupsServer()
 {
     if (m_cupsd.state() != QProcess::NotRunning) {
+        resume();
         m_cupsd.terminate();
         if (!m_cupsd.waitForFinished(10000))
             m_cupsd.kill();
@@ -118,17 +120,40 @@ bool CupsServer::start(const QString &queue)
     if (!QFileInfo::exists(socketPath()))
         return fail(QStringLiteral("cupsd did not open its socket within 15 s: %1").arg(errorLog()));
 
+    return addQueue(queue);
+}
+
+bool CupsServer::addQueue(const QString &queue, const QStringList &options)
+{
+    const QString lpadmin = QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {QStringLiteral("/usr/sbin")});
     // pdftocairo turns the job into the PostScript cups-pdf takes with its text intact.
+    QStringList arguments = {QStringLiteral("-p"), queue, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
+                             QStringLiteral("-E"), QStringLiteral("-m"), QString::fromLatin1(CupsPdfPpd),
+                             QStringLiteral("-o"), QStringLiteral("pdftops-renderer-default=pdftocairo")};
+    for (const QString &option : options)
+        arguments << QStringLiteral("-o") << option;
     QProcess admin;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CUPS_SERVER"), socketPath());
     admin.setProcessEnvironment(env);
     admin.setProcessChannelMode(QProcess::MergedChannels);
-    admin.start(lpadmin, {QStringLiteral("-p"), queue, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
-                          QStringLiteral("-E"), QStringLiteral("-m"), QString::fromLatin1(CupsPdfPpd),
-                          QStringLiteral("-o"), QStringLiteral("pdftops-renderer-default=pdftocairo")});
+    admin.start(lpadmin, arguments);
     if (!admin.waitForFinished(30000) || admin.exitCode() != 0)
         return fail(QStringLiteral("lpadmin could not add the cups-pdf queue: %1 %2")
                         .arg(QString::fromLocal8Bit(admin.readAll()).trimmed(), errorLog()));
     return true;
 }
+
+void CupsServer::pause()
+{
+    // cupsd itself: unshare and sh exec it, so the process started is the server.
+    if (m_cupsd.state() == QProcess::Running)
+        ::kill(pid_t(m_cupsd.processId()), SIGSTOP);
+}
+
+void CupsServer::resume()
+{
+    if (m_cupsd.state() == QProcess::Running)
+        ::kill(pid_t(m_cupsd.processId()), SIGCONT);
+}
+

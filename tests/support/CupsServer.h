@@ -23,6 +23,13 @@ public:
     bool start(const QString &queue);
     QString why() const { return m_why; }
 
+    // Adds one more cups-pdf queue, with `options` for lpadmin (-o NAME=VALUE each).
+    bool addQueue(const QString &queue, const QStringList &options = {});
+
+    // Stops and resumes the server process (SIGSTOP, SIGCONT): a print server that does not answer.
+    void pause();
+    void resume();
+
     // Where the queue's PDFs land, and where the jobs stay as they were sent.
     QString outputDir() const;
     QString spoolDir() const;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// What a browser prints in the margins of each page: the date and the page's title at the top,
+// its address and "第 N 页，共 M 页" at the bottom.
+struct HeaderFooter
+{
+    QDateTime printed;
+    QString title;
+    QString address;
+};
+
+// Whether this build can stamp headers and footers (it needs qpdf).
+bool CanStampHeaderFooter();
+
+// The engine's PDF with the header and footer drawn in each page's margins as text (the engine
+// cannot draw them itself); `pdf` unchanged where that fails. `topMillimetres` and
+// `bottomMillimetres` are the margins they stand in.
+QByteArray StampHeaderFooter(const QByteArray &pdf, const HeaderFooter &texts, qreal topMillimetres,
+                             qreal bottomMillimetres);

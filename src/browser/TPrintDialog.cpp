@@ -1,0 +1,82 @@
+#include "TPrintDialog.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+
+#include "TPrintServer.h"
+
+TPrintDialog::TPrintDialog(QPrinter *printer, TPrintServer *server, QWidget *parent)
+    : QPrintDialog(printer, parent)
+    , m_server(server)
+    , m_note(new QLabel(this))
+{
+    setObjectName(QStringLiteral("PrintDialog"));
+    m_note->setObjectName(QStringLiteral("Label_PrintServer"));
+    m_note->setWordWrap(true);
+    m_note->hide();
+    if (layout())
+        layout()->addWidget(m_note);
+    connect(m_server, &TPrintServer::answered, this, [this](TPrintServer::State state) { serverAnswered(int(state)); });
+    if (auto *printers = findChild<QComboBox *>(QStringLiteral("printers"))) {
+        connect(printers, &QComboBox::currentIndexChanged, this, &TPrintDialog::printerChosen);
+        printerChosen();
+    }
+}
+
+QString TPrintDialog::fileEntryText()
+{
+    return QCoreApplication::translate("QPrintDialog", "Print to File (PDF)");
+}
+
+bool TPrintDialog::toFile() const
+{
+    const auto *printers = findChild<QComboBox *>(QStringLiteral("printers"));
+    return printers && printers->currentText() == fileEntryText();
+}
+
+void TPrintDialog::printerChosen()
+{
+    // The file is the engine's PDF as it is: its pages cannot be turned round.
+    if (auto *reverse = findChild<QCheckBox *>(QStringLiteral("reverse"))) {
+        if (toFile())
+            reverse->setChecked(false);
+        reverse->setEnabled(!toFile());
+    }
+    if (toFile() && m_waiting) {
+        m_waiting = false;
+        m_note->hide();
+    }
+}
+
+void TPrintDialog::accept()
+{
+    if (toFile()) {
+        QPrintDialog::accept();
+        return;
+    }
+    m_waiting = true;
+    if (!m_note->isVisible()) {
+        m_note->setText(QStringLiteral("正在连接打印服务…"));
+        m_note->show();
+    }
+    m_server->ask();
+}
+
+void TPrintDialog::serverAnswered(int state)
+{
+    if (!m_waiting)
+        return;
+    if (TPrintServer::State(state) == TPrintServer::State::Answers) {
+        m_waiting = false;
+        m_note->hide();
+        QPrintDialog::accept();
+        return;
+    }
+    m_note->setText(QStringLiteral("打印服务没有响应。可以继续等待，选择打印到文件，或取消。"));
+    m_note->show();
+    m_server->ask();
+}
