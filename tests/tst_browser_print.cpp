@@ -927,7 +927,8 @@ void TestBrowserPrint::reopenedDuringLayout()
     QVERIFY(first);
     QTRY_VERIFY_WITH_TIMEOUT(!first->isLayingOut(), 30000);
     choose(first->findChild<QComboBox *>(QStringLiteral("ComboBox_Orientation")), QStringLiteral("横向"));
-    QVERIFY(handler->isMakingPdf());
+    // The engine has the landscape request (it is sent once the page's renderer has answered).
+    QTRY_VERIFY_WITH_TIMEOUT(handler->isMakingPdf(), 15000);
     DesktopTools::key(QStringLiteral("Escape"));
     QTRY_VERIFY(!first);
     DesktopTools::key(QStringLiteral("ctrl+p"));
