@@ -59,12 +59,22 @@ DefaultLanguage "zh"
 
 class Page(http.server.BaseHTTPRequestHandler):
     action = (0, "")
+    polls = 0
+
+    @staticmethod
+    def hand(script):
+        """Hands the page a script to run. A page that has just loaded takes the action of its first
+        poll as already done: one poll from now on first, so that this one is new to it."""
+        polled = Page.polls
+        tree.wait_for(lambda: Page.polls > polled or None, 10)
+        Page.action = (Page.action[0] + 1, script)
 
     def do_GET(self):
         if self.path in ("/report.txt", "/broken.bin"):
             return self.download()
         status = 200
         if self.path == "/action":
+            Page.polls += 1
             body = ("%d\n%s" % Page.action).encode()
         else:
             body = PAGE
@@ -274,7 +284,7 @@ def spoken_count(lines, text):
 def play(pyatspi, accessible, main, speech, scene):
     check = tree.check
     mark = speech.mark()
-    Page.action = (Page.action[0] + 1, scene.script)
+    Page.hand(scene.script)
     window = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, scene.shows), 20)
     if not check(window is not None, "%s: the window saying %s is showing" % (scene.name, scene.shows)):
         return False
@@ -407,7 +417,7 @@ def play_downloads(pyatspi, accessible, main, speech):
     for path, ending, also in (("/report.txt", "已保存到", "report.txt"),
                                ("/broken.bin", "下载失败：服务器中断了传输", "broken.bin")):
         mark = speech.mark()
-        Page.action = (Page.action[0] + 1, "location.href = '%s'" % path)
+        Page.hand("location.href = '%s'" % path)
         question = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, "另存为"), 20)
         if not check(question is not None, "downloads: %s asks where to save it" % path):
             return
@@ -453,7 +463,7 @@ def run(pyatspi, app, speech):
     check(speech.wait_for(mark, "设备编号", 15) is not None, "start: Tab in the page, Orca says 设备编号 (%s)" % speech.since(mark))
     # After a dialog, Orca is back where the keyboard is: on that field.
     mark = speech.mark()
-    Page.action = (Page.action[0] + 1, "alert('已登记')")
+    Page.hand("alert('已登记')")
     if check(tree.wait_for(lambda: window_saying(pyatspi, accessible, main, "已登记"), 20) is not None, "start: an alert"):
         check(speech.wait_for(mark, "确定 push button") is not None, "start: Orca is on the alert's button")
         after = speech.mark()
