@@ -88,7 +88,8 @@ void TCrashGuard::replaceDeadPage()
     QWebEngineSettings *settings = m_view->page()->settings();
     m_focusOnNavigation = settings->testAttribute(QWebEngineSettings::FocusOnNavigationEnabled);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    m_view->setHtml(QString());
+    // Of the page's own site, so that its address loads into the same renderer.
+    m_view->setHtml(QString(), m_stoppedUrl);
 }
 
 void TCrashGuard::reloadByUser()
