@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -40,14 +41,18 @@ void TestBrowserCrash::initTestCase()
 void TestBrowserCrash::crashes_data()
 {
     QTest::addColumn<QString>("how");
+    // How the user loads the page again from the notice.
+    QTest::addColumn<QString>("reload");
 
-    QTest::newRow("renderer killed") << "kill";
-    QTest::newRow("engine's crash address") << "chrome://crash";
+    QTest::newRow("renderer killed, button clicked") << "kill" << "click";
+    QTest::newRow("engine's crash address, Return") << "chrome://crash" << "Return";
+    QTest::newRow("renderer killed, F5") << "kill" << "F5";
 }
 
 void TestBrowserCrash::crashes()
 {
     QFETCH(QString, how);
+    QFETCH(QString, reload);
 
     m_server.clearRequests();
     auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/app")));
@@ -104,7 +109,26 @@ void TestBrowserCrash::crashes()
     const QString clock = form->StatusBar_Main()->panelText(4);
     QTRY_VERIFY_WITH_TIMEOUT(form->StatusBar_Main()->panelText(4) != clock, 3000);
 
-    DesktopTools::click(BrowserFixture::centreOf(notice->Button_Reload()));
+    // What a screen reader asks of the page's objects meanwhile is answered: the dead page's are
+    // gone, with its renderer.
+    QTRY_VERIFY_WITH_TIMEOUT(browser->page()->renderProcessPid() > 0, 15000);
+    QList<QAccessibleInterface *> nodes{QAccessible::queryAccessibleInterface(browser)};
+    for (int i = 0; i < nodes.size() && i < 2000; ++i) {
+        QAccessibleInterface *node = nodes.at(i);
+        QVERIFY(node && node->isValid());
+        node->text(QAccessible::Name);
+        node->rect();
+        for (int c = 0; c < node->childCount(); ++c) {
+            if (QAccessibleInterface *child = node->child(c))
+                nodes.append(child);
+        }
+    }
+    QVERIFY(notice->Button_Reload()->hasFocus());
+
+    if (reload == QLatin1String("click"))
+        DesktopTools::click(BrowserFixture::centreOf(notice->Button_Reload()));
+    else
+        QTest::keyClick(notice->Button_Reload(), reload == QLatin1String("F5") ? Qt::Key_F5 : Qt::Key_Return);
     QTRY_VERIFY(!notice->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(BrowserFixture::evaluate(browser->page(), QStringLiteral("document.title")).toString(),
                               QStringLiteral("app"), 15000);

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QUrl>
 #include <QWebEnginePage>
 
 class QWebEngineView;
@@ -32,6 +33,7 @@ public:
 private:
     void renderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     void reloadByUser();
+    void replaceDeadPage();
 
     QWebEngineView *m_view = nullptr;
     TPageStoppedNotice *m_notice = nullptr;
@@ -39,4 +41,8 @@ private:
     QElapsedTimer m_lastCrash;
     bool m_reloadingAfterCrash = false;
     bool m_endingStuckRenderer = false;
+    // The address of the page that kept dying, loaded again by the notice's 重新加载.
+    QUrl m_stoppedUrl;
+    bool m_replacingDeadPage = false;
+    bool m_focusOnNavigation = true;
 };

@@ -1,6 +1,7 @@
 #include "TPageStoppedNotice.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QEvent>
@@ -39,6 +40,12 @@ TPageStoppedNotice::TPageStoppedNotice(QWidget *page)
     layout->addStretch();
 
     connect(m_reload, &QPushButton::clicked, this, &TPageStoppedNotice::reloadRequested);
+    // The page's own reload keys would reload what stands in for the dead page, not its address.
+    m_reloadKeys = new QAction(this);
+    m_reloadKeys->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+    m_reloadKeys->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_reloadKeys, &QAction::triggered, m_reload, &QPushButton::click);
+    addAction(m_reloadKeys);
     page->installEventFilter(this);
     hide();
 }
@@ -47,8 +54,13 @@ void TPageStoppedNotice::showOver(QWidget *page)
 {
     m_page = page;
     place();
-    // The page's keys (F5 first of all) work on the notice too.
-    addActions(page->actions());
+    // The page's keys work on the notice too, but for its reload keys.
+    const QList<QKeySequence> reloadKeys = m_reloadKeys->shortcuts();
+    for (QAction *action : page->actions()) {
+        const QList<QKeySequence> keys = action->shortcuts();
+        if (std::none_of(keys.begin(), keys.end(), [&](const QKeySequence &key) { return reloadKeys.contains(key); }))
+            addAction(action);
+    }
     show();
     raise();
     m_reload->setFocus();

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 
+class QAction;
 class QPushButton;
 
 // Shown over a page whose renderer kept dying: says so, and offers to load it again. It takes the
@@ -33,4 +34,5 @@ private:
 
     QWidget *m_page = nullptr;
     QPushButton *m_reload = nullptr;
+    QAction *m_reloadKeys = nullptr;
 };

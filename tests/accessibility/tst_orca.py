@@ -351,14 +351,6 @@ def play_crashes(pyatspi, accessible, app, main, speech):
     """The page's renderer dies, and again: what is said of the notices, and Return on the second."""
     check = tree.check
     reloaded = "此页面已停止运行，已重新加载。"
-    # Orca is kept off the page while its renderer dies: Qt WebEngine 6.4 ends the program when a
-    # screen reader asks after an element of a page whose renderer died and was not replaced (the
-    # crash is the engine's, inside an AT-SPI request), and Orca asks after the last element it
-    # was on when the focus moves. The downloads window has the keyboard meanwhile.
-    keys("ctrl+j")
-    if not check(tree.wait_for(lambda: downloads_window(pyatspi, accessible), 15) is not None,
-                 "crash: the downloads window has the keyboard"):
-        return
     mark = speech.mark()
     if not check(crash_renderer(app), "crash: the page's renderer is killed"):
         return
@@ -371,18 +363,14 @@ def play_crashes(pyatspi, accessible, app, main, speech):
     check(close is not None and tree.name(close) == "关闭此提示",
           "crash: the notice's button says what it closes (%r)" % (close and tree.name(close)))
 
-    # Back in the page loaded again, and from there to the downloads window once more.
+    # Orca is back in the page loaded again, on its document, when its new renderer dies too: the
+    # notice takes the page's place and the keyboard goes to it, and Orca asks after the page.
     check(speech.wait_for(mark, "登记 document web", 30) is not None, "crash: Orca is in the page loaded again")
-    keys("ctrl+j")
-    if not check(tree.wait_for(lambda: downloads_window(pyatspi, accessible), 15) is not None
-                 and speech.wait_for(mark, "下载 dialog", 15) is not None, "crash: the downloads window has the keyboard again"):
-        return
     mark = speech.mark()
     if not check(crash_renderer(app), "crash: the new renderer is killed too"):
         return
     check(tree.wait_for(lambda: shows_text(pyatspi, main, "显示此页面的进程多次意外退出。"), 30) is not None,
           "crash: the notice is up")
-    keys("Escape")
     check(speech.wait_for(mark, "页面已停止运行", 30) is not None,
           "crash: Orca announces 页面已停止运行 (%s)" % speech.since(mark))
     check(speech.wait_for(mark, "重新加载 push button") is not None
@@ -391,9 +379,12 @@ def play_crashes(pyatspi, accessible, app, main, speech):
     check(tree.wait_for(lambda: shows_text(pyatspi, main, "显示此页面的进程多次意外退出。")
                         and not shows_text(pyatspi, main, "设备登记"), 10) is not None,
           "crash: the tree shows the notice, not the dead page")
+    again = speech.mark()
     keys("Return")
     check(tree.wait_for(lambda: shows_text(pyatspi, main, "设备登记"), 30) is not None,
           "crash: Return loads the page again")
+    check(speech.wait_for(again, "登记 document web", 30) is not None, "crash: Orca is in the page loaded again by Return")
+    check(app.poll() is None, "crash: the program is still running (exit %s)" % app.poll())
     print("  crash: Orca said %s" % speech.since(mark), flush=True)
 
 
