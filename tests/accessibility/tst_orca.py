@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tst_accessibility as tree  # noqa: E402  (the tree helpers and the bus start)
@@ -468,6 +469,16 @@ def run(pyatspi, app, speech):
 
     # The exit question, by Alt+F4 on the main window: its question once, and OK ends the program.
     exit_question = Scene("exit question", None, "确认退出系统？", ["确认退出系统？", "取消 push button"])
+    # Orca first finishes with the window the last scene closed (it reads where the keyboard went):
+    # a question that comes while it does so is taken for part of that change and only its button
+    # is read.
+    quiet_since = [speech.mark(), time.monotonic()]
+
+    def quiet():
+        if speech.mark() != quiet_since[0]:
+            quiet_since[:] = [speech.mark(), time.monotonic()]
+        return time.monotonic() - quiet_since[1] >= 1.5 or None
+    tree.wait_for(quiet, 15)
     mark = speech.mark()
     keys("alt+F4")
     prompt = tree.wait_for(lambda: window_saying(pyatspi, accessible, main, exit_question.shows), 15)
