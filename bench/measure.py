@@ -4,6 +4,7 @@ and prints one table of medians with min-max and ratios. Timings are wall-clock 
 the moment the process is started."""
 
 import argparse
+import json
 import os
 import queue
 import re
@@ -104,6 +105,24 @@ def cpu_ns(pids):
     return used
 
 
+def wakeups(pids):
+    """Voluntary context switches of each thread of `pids`: each is a thread going to sleep, so the
+    count over a span is how often the tree woke up and went back to waiting."""
+    count = {}
+    for p in pids:
+        try:
+            tasks = os.listdir(f"/proc/{p}/task")
+        except OSError:
+            continue
+        for t in tasks:
+            try:
+                with open(f"/proc/{p}/task/{t}/status") as f:
+                    count[(p, t)] = next(int(l.split()[1]) for l in f if l.startswith("voluntary_ctxt_switches"))
+            except (OSError, StopIteration, ValueError):
+                pass
+    return count
+
+
 def stop_tree(proc):
     pids = process_tree(proc.pid)
     proc.send_signal(signal.SIGTERM)
@@ -153,15 +172,19 @@ class Bench:
             # No page: only its window and its idle CPU are measured.
             "clock": [args.clock],
         }
+        if args.baseline:
+            # Our program as an earlier commit built it, started the same way.
+            self.programs["base"] = [args.baseline]
 
     def close(self):
         for p in (self.watch, self.server):
             p.terminate()
             p.wait()
 
-    def run_once(self, name, measure_idle, home=None):
+    def run_once(self, name, idle=None, home=None, cores=None):
         """One start of `name`. With `home`, on the profile a previous run left there (a warm start);
-        the home is kept for the caller, who removes it."""
+        the home is kept for the caller, who removes it. `idle` is a (from, to) span in seconds after
+        the process started over which CPU and wake-ups are counted; `cores` pins the whole tree."""
         keep = home is not None
         if home is None:
             home = tempfile.mkdtemp(prefix=f"bench-{name}-")
@@ -173,6 +196,8 @@ class Bench:
         cmd = list(self.programs[name])
         if name.startswith("peer"):
             cmd.append(f"--user-data-dir={os.path.join(home, 'profile')}")
+        if cores:
+            cmd = ["taskset", "-c", cores] + cmd
         self.maps.drain()
         self.server_out.drain()
 
@@ -188,43 +213,47 @@ class Bench:
                 return None
 
             shown = self.maps.wait_for(mapped, 30)
-            if name == "clock":
-                if shown is None:
-                    print(f"bench: {name}: no window", file=sys.stderr)
-                    return None
-                result["shown"] = shown - start
-                if measure_idle:
-                    self.measure_idle(proc, result)
-                return result
-
-            def painted(line):
-                m = re.match(r"paint first-contentful-paint ([0-9.]+)", line)
-                return float(m.group(1)) if m and float(m.group(1)) >= start else None
-
-            paint = self.server_out.wait_for(painted, 30)
-            if shown is None or paint is None:
-                print(f"bench: {name}: no window or no paint reported", file=sys.stderr)
+            if shown is None:
+                print(f"bench: {name}: no window", file=sys.stderr)
                 return None
             result["shown"] = shown - start
-            result["paint"] = paint - start
-            if measure_idle:
-                self.measure_idle(proc, result)
+            if name != "clock":
+                def painted(line):
+                    m = re.match(r"paint first-contentful-paint ([0-9.]+)", line)
+                    return float(m.group(1)) if m and float(m.group(1)) >= start else None
+
+                paint = self.server_out.wait_for(painted, 30)
+                if paint is None:
+                    print(f"bench: {name}: no paint reported", file=sys.stderr)
+                    return None
+                result["paint"] = paint - start
+            if idle:
+                self.measure_idle(proc, start, idle, result)
             return result
         finally:
             stop_tree(proc)
             if not keep:
                 shutil.rmtree(home, ignore_errors=True)
 
-    def measure_idle(self, proc, result):
-        """Memory once settled, then CPU over the idle time, of the whole process tree."""
-        time.sleep(self.args.settle)
-        result["pss"], result["rss"] = memory_mb(process_tree(proc.pid))
-        before = cpu_ns(process_tree(proc.pid))
+    @staticmethod
+    def measure_idle(proc, start_ms, span, result):
+        """Memory at the start of the span, then CPU and wake-ups of the whole tree over it."""
+        def sleep_until(seconds):
+            left = start_ms / 1000.0 + seconds - time.time()
+            if left > 0:
+                time.sleep(left)
+
+        sleep_until(span[0])
+        tree = process_tree(proc.pid)
+        result["pss"], result["rss"] = memory_mb(tree)
+        cpu_before, wake_before = cpu_ns(tree), wakeups(tree)
         t0 = time.time()
-        time.sleep(self.args.idle)
-        after = cpu_ns(process_tree(proc.pid))
-        used = sum(t - before.get(k, 0) for k, t in after.items())
-        result["cpu"] = 100.0 * used / 1e9 / (time.time() - t0)
+        sleep_until(span[1])
+        tree = process_tree(proc.pid)
+        cpu_after, wake_after = cpu_ns(tree), wakeups(tree)
+        elapsed = time.time() - t0
+        result["cpu"] = 100.0 * sum(t - cpu_before.get(k, 0) for k, t in cpu_after.items()) / 1e9 / elapsed
+        result["wake"] = sum(n - wake_before.get(k, 0) for k, n in wake_after.items()) / elapsed
 
     def prompt(self):
         out = subprocess.run([os.path.join(self.args.build, "bench", "quornel_prompt_bench"), self.url, "200"],
@@ -237,18 +266,33 @@ class Bench:
         return {k: float(v) for k, v in zip(("p50", "p95", "min", "max", "n"), m.groups())}
 
 
+# key, label, unit, format, target ours/better peer, (floor program, target against it). A string target
+# is a difference in percentage points, a number a ratio.
 FIGURES = [
-    # key, label, unit, format, target ours/better peer, target against the bare window
-    ("shown", "process start → window shown, fresh profile", "ms", "{:.0f}", 0.4, None),
-    ("paint", "process start → first paint (page's first-contentful-paint), fresh profile", "ms", "{:.0f}", 0.55,
-     1.03),
+    ("shown", "process start → window shown, fresh profile", "ms", "{:.0f}", 0.4, ("clock", None)),
+    ("paint", "process start → first paint (page's first-contentful-paint), fresh profile", "ms", "{:.0f}", 0.5,
+     ("bare", 1.03)),
     ("warm_shown", "process start → window shown, warm start (yesterday's profile)", "ms", "{:.0f}", 0.4, None),
-    ("warm_paint", "process start → first paint, warm start", "ms", "{:.0f}", 0.55, 1.03),
+    ("warm_paint", "process start → first paint, warm start", "ms", "{:.0f}", 0.5, ("bare", 1.03)),
+    ("paint2", "process start → first paint on two cores (`taskset -c 0,1`), fresh profile", "ms", "{:.0f}", 0.4,
+     ("bare", None)),
     ("pss", "PSS, whole process tree, idle", "MB", "{:.0f}", 0.6, None),
     ("rss", "RSS, whole process tree, idle", "MB", "{:.0f}", None, None),
     # The bare window has no clock: against it, the difference in percentage points counts.
-    ("cpu", "idle CPU over {idle:.0f} s, maximised (ours: clock ticking)", "% of a core", "{:.3f}", 0.3, "+0.03"),
+    ("cpu", "idle CPU {idle0:.0f}–{idle1:.0f} s after start, maximised (ours: clock ticking)", "% of a core",
+     "{:.3f}", 0.8, ("clock", None)),
+    ("wake", "wake-ups {idle0:.0f}–{idle1:.0f} s after start (voluntary context switches, whole tree)", "per s",
+     "{:.1f}", None, None),
+    ("cpu60", "idle CPU 60–120 s after start", "% of a core", "{:.3f}", None, ("clock", 1.0)),
+    ("wake60", "wake-ups 60–120 s after start (whole tree)", "per s", "{:.1f}", None, ("clock", 1.3)),
+    ("popup", "private memory growth after 30 popups opened and closed (`bench/popup_memory`)", "MB", "{:+.1f}",
+     2.0, None),
+    ("popup_later", "the same, 8 s later", "MB", "{:+.1f}", 2.0, None),
 ]
+
+
+# What must not have become slower than the earlier build given with --baseline.
+BASE_TARGETS = {"shown", "warm_shown", "paint", "warm_paint", "paint2"}
 
 
 def cell(values, fmt):
@@ -285,26 +329,36 @@ def better_peer(vals):
 
 
 def table(results, prompt, args, info):
+    base = bool(results.get("base"))
     lines = [
         f"Median (min–max) of {args.runs} runs each after a warm-up, alternating; each run on a fresh "
-        f"profile, then again on the profile it left (warm start); {info}.",
+        f"profile, then again on the profile it left (warm start), then once more pinned to two cores; the "
+        f"60–120 s idle rows from {args.long_runs} runs each; {info}.",
         "",
         "| figure | ours | chromium --app | chromium --app --disable-gpu | bare engine window "
-        "| Qt window with only a clock (no engine) | ours/better peer (target) | ours against bare (target) |",
-        "|---|---|---|---|---|---|---|---|",
+        "| Qt window with only a clock (no engine) | ours/better peer (target) | ours against the bare or clock "
+        "window (target) |" + (f" ours at {args.baseline_name} | ours/that (target ≤ 1.0) |" if base else ""),
+        "|---|---|---|---|---|---|---|---|" + ("---|---|" if base else ""),
     ]
-    for key, label, unit, fmt, peer_target, bare_target in FIGURES:
+    for key, label, unit, fmt, peer_target, floor in FIGURES:
         vals = {name: [r[key] for r in results[name] if key in r] for name in results}
+        if not vals["ours"]:
+            continue
         best = better_peer(vals)
         against_peer = ratio(vals['ours'], vals[best], peer_target) if best else "–"
-        if isinstance(bare_target, str):
-            against_bare = difference(vals['ours'], vals['bare'], bare_target)
-        else:
-            against_bare = ratio(vals['ours'], vals['bare'], bare_target)
-        lines.append(f"| {label.format(idle=args.idle)} ({unit}) | {cell(vals['ours'], fmt)} | "
-                     f"{cell(vals['peer'], fmt)} | {cell(vals['peer-nogpu'], fmt)} | {cell(vals['bare'], fmt)} | "
-                     f"{cell(vals['clock'], fmt)} | "
-                     f"{against_peer} | {against_bare} |")
+        against_floor = "–"
+        if floor:
+            other, target = floor
+            prefix = "bare " if other == "bare" else "clock "
+            if isinstance(target, str):
+                against_floor = prefix + difference(vals['ours'], vals[other], target)
+            elif vals[other]:
+                against_floor = prefix + ratio(vals['ours'], vals[other], target)
+        lines.append(f"| {label.format(idle0=args.idle_from, idle1=args.idle_to)} ({unit}) | "
+                     f"{cell(vals['ours'], fmt)} | {cell(vals['peer'], fmt)} | {cell(vals['peer-nogpu'], fmt)} | "
+                     f"{cell(vals['bare'], fmt)} | {cell(vals['clock'], fmt)} | {against_peer} | {against_floor} |"
+                     + (f" {cell(vals['base'], fmt)} | {ratio(vals['ours'], vals['base'], 1.0 if key in BASE_TARGETS else None)} |"
+                        if base else ""))
     if prompt:
         lines.append(f"| prompt: close request → dialog shown, {prompt['n']:.0f} openings (ms) | "
                      f"p50 {prompt['p50']:.1f}, p95 {prompt['p95']:.1f} ({prompt['min']:.1f}–{prompt['max']:.1f}) "
@@ -335,42 +389,66 @@ def main():
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--readme")
     parser.add_argument("--runs", type=int, default=9)
-    parser.add_argument("--idle", type=float, default=30.0)
-    parser.add_argument("--settle", type=float, default=5.0, help="seconds after first paint before measuring")
-    parser.add_argument("--programs", default="ours,peer,peer-nogpu,bare,clock",
+    parser.add_argument("--idle-from", type=float, default=10.0, help="idle span's start, seconds after start")
+    parser.add_argument("--idle-to", type=float, default=25.0, help="idle span's end, seconds after start")
+    parser.add_argument("--long-runs", type=int, default=3,
+                        help="runs of ours and the clock window idling 60–120 s after start (0: none)")
+    parser.add_argument("--popups-json", help="figures written by bench/popup_memory --json")
+    parser.add_argument("--programs", default=None,
                         help="which to start, comma-separated (a quick look at one change: ours,bare)")
     parser.add_argument("--no-prompt", action="store_true", help="leave out the prompt timing")
+    parser.add_argument("--baseline", help="our program as an earlier commit built it (bench/run --baseline REV)")
+    parser.add_argument("--baseline-name", default="the earlier commit")
     args = parser.parse_args()
 
     bench = Bench(args)
-    chosen = [n for n in args.programs.split(",") if n]
+    chosen = [n for n in (args.programs or ",".join(bench.programs)).split(",") if n]
     unknown = [n for n in chosen if n not in bench.programs]
     if unknown:
         bench.close()
         sys.exit(f"bench: unknown program {', '.join(unknown)}; known: {', '.join(bench.programs)}")
     results = {name: [] for name in bench.programs}
+    span = (args.idle_from, args.idle_to)
     try:
         for name in chosen:
             print(f"bench: warm-up {name}", file=sys.stderr)
-            bench.run_once(name, measure_idle=False)
+            bench.run_once(name)
         for i in range(args.runs):
             for name in chosen:
                 # A fresh profile, then the same program again on what that run left, as every
                 # start after the first day is.
                 home = tempfile.mkdtemp(prefix=f"bench-{name}-")
                 try:
-                    r = bench.run_once(name, measure_idle=True, home=home)
-                    warm = bench.run_once(name, measure_idle=False, home=home) if r and name != "clock" else None
+                    r = bench.run_once(name, idle=span, home=home)
+                    warm = bench.run_once(name, home=home) if r and name != "clock" else None
                 finally:
                     shutil.rmtree(home, ignore_errors=True)
                 if r and warm:
                     r["warm_shown"], r["warm_paint"] = warm["shown"], warm["paint"]
+                if r and name != "clock":
+                    pinned = bench.run_once(name, cores="0,1")
+                    if pinned:
+                        r["paint2"] = pinned["paint"]
                 print(f"bench: run {i + 1} {name}: {r}", file=sys.stderr)
                 if r:
                     results[name].append(r)
+        # Long after start, when the start's own work is over: what the program costs all day.
+        for i in range(args.long_runs):
+            for name in [n for n in ("ours", "base", "clock") if n in chosen]:
+                r = bench.run_once(name, idle=(60.0, 120.0))
+                print(f"bench: long idle run {i + 1} {name}: {r}", file=sys.stderr)
+                if r:
+                    results[name].append({"cpu60": r["cpu"], "wake60": r["wake"]})
         prompt = None if args.no_prompt or "ours" not in chosen else bench.prompt()
     finally:
         bench.close()
+
+    if args.popups_json and os.path.exists(args.popups_json):
+        with open(args.popups_json) as f:
+            popups = json.load(f)
+        for name, key in (("ours", "ours"), ("peer-nogpu", "peer")):
+            for after, later in popups.get(key, []):
+                results[name].append({"popup": after, "popup_later": later})
 
     chromium = subprocess.run(["chromium", "--version"], capture_output=True, text=True).stdout.strip()
     info = (f"{chromium}, Qt WebEngine of Qt {qt_version()}, {len(os.sched_getaffinity(0))} cores, "
@@ -380,7 +458,7 @@ def main():
     with open(os.path.join(args.build, "bench-table.md"), "w", encoding="utf-8") as f:
         f.write(text + "\n")
     # Only a run of everything stands in the README.
-    if args.readme and len(chosen) == len(bench.programs) and prompt:
+    if args.readme and args.programs is None and prompt:
         update_readme(args.readme, text)
 
 
