@@ -120,10 +120,12 @@ int RunProgram(char *programName, const TForm_Main::Settings &settings)
         QObject::connect(&lock, &TProgramLock::comeForwardRequested, &Form_Main, &TForm_Main::comeForward);
         QObject::connect(&endSignals, &TEndSignals::endRequested, &Form_Main, &TForm_Main::endWithoutAsking);
         // A store that fills up while the program runs is told once, as at start.
-        QObject::connect(TBrowserProfile::program(), &TBrowserProfile::storageFailing, &Form_Main,
-                         [](TBrowserProfile::Storage storage, const QString &folder) {
-                             ShowMessageBox(storageText(storage, folder), QStringLiteral("确定"), QString());
-                         }, Qt::QueuedConnection);
+        TBrowserProfile::whenProgramExists(&Form_Main, [&Form_Main](TBrowserProfile *profile) {
+            QObject::connect(profile, &TBrowserProfile::storageFailing, &Form_Main,
+                             [](TBrowserProfile::Storage storage, const QString &folder) {
+                                 ShowMessageBox(storageText(storage, folder), QStringLiteral("确定"), QString());
+                             }, Qt::QueuedConnection);
+        });
         Form_Main.showMaximized();
         exitCode = app.exec();
     }

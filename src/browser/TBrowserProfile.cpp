@@ -24,6 +24,7 @@
 #include "TWebPage.h"
 
 TBrowserProfile *TBrowserProfile::s_program = nullptr;
+QList<std::pair<QPointer<QObject>, std::function<void(TBrowserProfile *)>>> TBrowserProfile::s_waiting;
 bool TBrowserProfile::s_storageTold = false;
 std::unique_ptr<QTemporaryDir> TBrowserProfile::s_storageCopy;
 
@@ -163,8 +164,20 @@ TBrowserProfile *TBrowserProfile::program()
         // worker may be setting up fonts (see EnvironmentLock).
         const QWriteLocker writing(&EnvironmentLock());
         s_program = new TBrowserProfile;
+        for (auto &[context, then] : std::exchange(s_waiting, {})) {
+            if (context)
+                then(s_program);
+        }
     }
     return s_program;
+}
+
+void TBrowserProfile::whenProgramExists(QObject *context, std::function<void(TBrowserProfile *)> then)
+{
+    if (s_program)
+        then(s_program);
+    else
+        s_waiting.append({QPointer<QObject>(context), std::move(then)});
 }
 
 namespace {

@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <functional>
 #include <memory>
+#include <utility>
 
 class QTemporaryDir;
 
@@ -46,6 +48,9 @@ public:
     static void storageToldAtStart();
 
     static TBrowserProfile *program();
+    // Calls `then` with the program's profile once it exists (at once if it does), without
+    // starting the engine for it: the main window is shown before the engine starts.
+    static void whenProgramExists(QObject *context, std::function<void(TBrowserProfile *)> then);
     // Ends the pages still open, waits (within GoodbyeMs) until they have unloaded, lets the
     // engine finish its work for them, then deletes the profile, which writes out what the
     // pages stored. Call it from the event loop's level, with no widget being destroyed.
@@ -98,6 +103,7 @@ private:
     TDownloadManager *m_downloads = nullptr;
     qint64 m_lastStorageLook = 0;
     static TBrowserProfile *s_program;
+    static QList<std::pair<QPointer<QObject>, std::function<void(TBrowserProfile *)>>> s_waiting;
     static bool s_storageTold;
     static std::unique_ptr<QTemporaryDir> s_storageCopy;
 };
