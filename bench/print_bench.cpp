@@ -8,13 +8,19 @@
 
 #include <functional>
 
+#include <QtPlugin>
+
 #include "AppInfo.h"
 #include "EngineSetup.h"
 #include "Main_Frm.h"
 #include "TBrowserFeatures.h"
 #include "TEmbeddedWB.h"
 #include "TForm_PrintPreview.h"
+#include "TPrintCommands.h"
 #include "TPrintHandler.h"
+
+// Linked in rather than loaded: the bench drives the printing classes themselves.
+Q_IMPORT_PLUGIN(TPrintingPlugin)
 
 // For bench/print_cost: the main window on the page given, then RUNS print requests one after the
 // other (the Ctrl+P path). Prints one line a request: "first-page MS pages N job BYTES", MS from the
@@ -32,7 +38,7 @@ int main(int argc, char *argv[])
     TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
     settings.startUrl = QUrl(QString::fromLocal8Bit(argv[1]));
     TForm_Main form(settings);
-    TPrintHandler *print = form.WebBrowser()->behaviour()->printHandler();
+    auto *print = qobject_cast<TPrintHandler *>(form.WebBrowser()->behaviour()->printing()->printer());
     QElapsedTimer sinceRequest;
     int done = 0;
     std::function<void()> request;

@@ -143,10 +143,12 @@ void TestBrowserKeys::history()
 
 void TestBrowserKeys::findInPage()
 {
-    auto *bar = m_form->WebBrowser()->findChild<TFindBar *>();
-    QVERIFY(bar && !bar->isVisible());
+    // No find bar on screen until Ctrl+F (it is made then).
+    auto *hidden = m_form->WebBrowser()->findChild<TFindBar *>();
+    QVERIFY(!hidden || !hidden->isVisible());
     DesktopTools::key(QStringLiteral("ctrl+f"));
-    QTRY_VERIFY(bar->isVisible());
+    TFindBar *bar = nullptr;
+    QTRY_VERIFY((bar = m_form->WebBrowser()->findChild<TFindBar *>()) && bar->isVisible());
     QTRY_VERIFY(bar->Edit_Find()->hasFocus());
     DesktopTools::type(QStringLiteral("needle"));
     QTRY_COMPARE(bar->Label_Matches()->text(), QStringLiteral("1/2"));

@@ -43,6 +43,7 @@
 #include "TForm_Downloads.h"
 #include "TForm_Popup.h"
 #include "TForm_PrintPreview.h"
+#include "TPrintCommands.h"
 #include "TPrintHandler.h"
 #include "TRzBitBtn.h"
 #include "TestMain.h"
@@ -83,7 +84,7 @@ bool isPreview(QWidget *w)
 
 TPrintHandler *printHandler(TEmbeddedWB *browser)
 {
-    return browser->behaviour()->printHandler();
+    return qobject_cast<TPrintHandler *>(browser->behaviour()->printing()->printer());
 }
 
 // What a poppler tool says about a PDF file.

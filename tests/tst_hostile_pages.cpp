@@ -25,6 +25,7 @@
 #include "TForm_Popup.h"
 #include "TForm_PrintPreview.h"
 #include "TForm_SignIn.h"
+#include "TPrintCommands.h"
 #include "TPrintHandler.h"
 #include "TRzBitBtn.h"
 #include "TScriptDialog.h"
@@ -546,7 +547,7 @@ void TestHostilePages::rendererGoesWithAPrintRequest()
     auto form = open(page);
     QVERIFY(form);
     QWebEnginePage *webPage = form->WebBrowser()->page();
-    TPrintHandler *printing = form->WebBrowser()->behaviour()->printHandler();
+    auto *printing = qobject_cast<TPrintHandler *>(form->WebBrowser()->behaviour()->printing()->printer());
     QSignalSpy asked(webPage, &QWebEnginePage::printRequested);
     QSignalSpy ended(webPage, &QWebEnginePage::renderProcessTerminated);
     QSignalSpy loads(webPage, &QWebEnginePage::loadFinished);

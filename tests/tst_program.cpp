@@ -22,6 +22,8 @@ private Q_SLOTS:
     void exitQuestionEndsTheProcess();
     void quietStart_data();
     void quietStart();
+    void printingLoadsAtFirstPrint_data();
+    void printingLoadsAtFirstPrint();
 
 private:
     bool waitForWindows(int count, int timeoutMs);
@@ -55,6 +57,11 @@ void TestProgram::initTestCase()
     tone.body = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(44100)
         + le32(88200) + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
     m_server.route("/tone.wav", tone);
+    // Asks for /painted once the page has been drawn.
+    m_server.route("/paints", QByteArray("<!doctype html><meta charset=utf-8><title>x</title><p>设备<script>"
+                                         "requestAnimationFrame(() => requestAnimationFrame(() => fetch('/painted')));"
+                                         "</script>"));
+    m_server.route("/painted", QByteArray("ok"));
 }
 
 void TestProgram::cleanup()
@@ -177,6 +184,92 @@ void TestProgram::quietStart()
         3000);
     app.kill();
     QVERIFY2(printed == !expected.isEmpty(), qPrintable(output));
+}
+
+namespace {
+
+// What only printing needs; the program loads them at the first print.
+const QStringList PrintingLibraries{QStringLiteral("libcups.so"), QStringLiteral("libqpdf.so"),
+                                    QStringLiteral("libQt6Pdf.so"), QStringLiteral("libQt6PdfWidgets.so")};
+
+QStringList loadedOf(qint64 pid, const QStringList &libraries)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no %1)").arg(maps.fileName())};
+    const QString mapped = QString::fromLocal8Bit(maps.readAll());
+    QStringList loaded;
+    for (const QString &library : libraries)
+        if (mapped.contains(u'/' + library))
+            loaded.append(library);
+    return loaded;
+}
+
+} // namespace
+
+void TestProgram::printingLoadsAtFirstPrint_data()
+{
+    QTest::addColumn<QString>("plugin");
+    QTest::newRow("the plugin beside the program") << QStringLiteral("beside");
+    QTest::newRow("no plugin") << QStringLiteral("missing");
+    QTest::newRow("a broken plugin") << QStringLiteral("broken");
+}
+
+void TestProgram::printingLoadsAtFirstPrint()
+{
+    QFETCH(QString, plugin);
+    const QString program = qEnvironmentVariable("QUORNEL_TEST_APP");
+    // The program itself does not name them: they come only with the plugin.
+    const QString dynamic = DesktopTools::run(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+    QVERIFY2(dynamic.contains(QLatin1String("NEEDED")), qPrintable(dynamic));
+    for (const QString &library : PrintingLibraries)
+        QVERIFY2(!dynamic.contains(u'[' + library), qPrintable(library + QStringLiteral(" is NEEDED by ") + program));
+
+    QTemporaryDir place;
+    QVERIFY(place.isValid());
+    AppProcess app;
+    if (plugin != QLatin1String("beside")) {
+        // A copy of the program in a folder of its own, without its plugin or with a broken one.
+        const QString copy = place.filePath(QStringLiteral("quornel_test_app"));
+        QVERIFY(QFile::copy(program, copy));
+        if (plugin == QLatin1String("broken")) {
+            QFile broken(place.filePath(QStringLiteral("quornel_printing.so")));
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write(QByteArray("\x7f" "ELF cut off by a full disk"));
+        }
+        app.setProgram(copy);
+    }
+    m_server.clearRequests();
+    QVERIFY(app.start(m_server.url(QStringLiteral("/paints"))));
+    const QString mainWindow = app.waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server.requestsFor("/painted").isEmpty(), 30000);
+    QCOMPARE(loadedOf(app.pid(), PrintingLibraries), QStringList());
+
+    DesktopTools::activateWindow(mainWindow);
+    DesktopTools::key(QStringLiteral("ctrl+p"));
+    if (plugin == QLatin1String("beside")) {
+        QVERIFY2(!app.waitForWindowTitled(QStringLiteral("打印预览"), 30000).isEmpty(), "no print preview");
+        const QStringList qtPdf{QStringLiteral("libQt6Pdf.so"), QStringLiteral("libQt6PdfWidgets.so")};
+        QCOMPARE(loadedOf(app.pid(), qtPdf), qtPdf);
+    } else {
+        // The program's own box says it cannot print; the program goes on.
+        const QString box = app.waitForOtherWindow(mainWindow);
+        QVERIFY2(!box.isEmpty(), "nothing said that printing is not available");
+        QCOMPARE(AppProcess::windowTitle(box), AppTitle);
+        QCOMPARE(loadedOf(app.pid(), PrintingLibraries), QStringList());
+        // Its button takes keys after a moment (a box that comes up unasked).
+        DesktopTools::activateWindow(box);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                DesktopTools::key(QStringLiteral("Return"));
+                return !app.windows().contains(box);
+            }(),
+            15000);
+        QCOMPARE(app.process().state(), QProcess::Running);
+        QCOMPARE(app.windows(), QStringList{mainWindow});
+    }
+    app.kill();
 }
 
 QUORNEL_TEST_MAIN(TestProgram)

@@ -9,13 +9,13 @@
 #include "TFullScreen.h"
 #include "TLoadingStrip.h"
 #include "TPageHangWatch.h"
-#include "TPrintHandler.h"
+#include "TPrintCommands.h"
 #include "TUserInputWatch.h"
 
 TBrowserFeatures::TBrowserFeatures(QWebEngineView *view)
     : QObject(view)
     , m_crashGuard(new TCrashGuard(view))
-    , m_print(new TPrintHandler(view))
+    , m_print(new TPrintCommands(view))
 {
     setObjectName(QStringLiteral("BrowserBehaviour"));
     new TBrowserKeys(view);

@@ -4,7 +4,7 @@
 
 class QWebEngineView;
 class TCrashGuard;
-class TPrintHandler;
+class TPrintCommands;
 
 // What a browser does for its user beyond showing the page, attached to one view: keys, find,
 // zoom, full screen, printing, sign-in (to the server and to a proxy), the strip that shows the
@@ -19,9 +19,9 @@ public:
     explicit TBrowserFeatures(QWebEngineView *view);
 
     TCrashGuard *crashGuard() const { return m_crashGuard; }
-    TPrintHandler *printHandler() const { return m_print; }
+    TPrintCommands *printing() const { return m_print; }
 
 private:
     TCrashGuard *m_crashGuard = nullptr;
-    TPrintHandler *m_print = nullptr;
+    TPrintCommands *m_print = nullptr;
 };

@@ -19,7 +19,6 @@ constexpr std::array<qreal, 17> ZoomLadder{0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9
 TBrowserKeys::TBrowserKeys(QWebEngineView *view)
     : QObject(view)
     , m_view(view)
-    , m_findBar(new TFindBar(view))
 {
     connect(addKeyAction(view, {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}),
             &QAction::triggered, view, [view] {
@@ -33,8 +32,12 @@ TBrowserKeys::TBrowserKeys(QWebEngineView *view)
             &QWebEngineView::back);
     connect(addKeyAction(view, {QKeySequence(Qt::ALT | Qt::Key_Right)}), &QAction::triggered, view,
             &QWebEngineView::forward);
-    connect(addKeyAction(view, {QKeySequence(QKeySequence::Find)}), &QAction::triggered, m_findBar,
-            &TFindBar::open);
+    // Made at the first Ctrl+F: laying out its field costs the start more than the rest of the keys.
+    connect(addKeyAction(view, {QKeySequence(QKeySequence::Find)}), &QAction::triggered, this, [this] {
+        if (!m_findBar)
+            m_findBar = new TFindBar(m_view);
+        m_findBar->open();
+    });
     connect(addKeyAction(view, {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}),
             &QAction::triggered, this, [this] { zoom(+1); });
     connect(addKeyAction(view, {QKeySequence(Qt::CTRL | Qt::Key_Minus)}), &QAction::triggered, this,

@@ -11,7 +11,8 @@
 #include "TBrowserProfile.h"
 #include "TEmbeddedWB.h"
 #include "TOpenerCentring.h"
-#include "TPrintHandler.h"
+#include "TPrintCommands.h"
+#include "TViewPrinter.h"
 #include "TWebPage.h"
 
 TForm_Popup::TForm_Popup(TBrowserProfile *profile, QWidget *parent)
@@ -60,12 +61,12 @@ void TForm_Popup::closeEvent(QCloseEvent *event)
     // The engine stops the whole program when it loses a page it is laying out for printing (a
     // report that prints itself, closed at once): the window goes now, the page once that is done.
     TBrowserFeatures *behaviour = m_browser->behaviour();
-    TPrintHandler *print = behaviour ? behaviour->printHandler() : nullptr;
+    TViewPrinter *print = behaviour ? behaviour->printing()->printerIfMade() : nullptr;
     if (print && print->isMakingPdf()) {
         event->ignore();
-        connect(print, &TPrintHandler::pdfMade, this, &QObject::deleteLater, Qt::SingleShotConnection);
-        if (print->preview())
-            print->preview()->reject();
+        connect(print, &TViewPrinter::pdfMade, this, &QObject::deleteLater, Qt::SingleShotConnection);
+        if (print->previewWindow())
+            print->previewWindow()->reject();
         handFocusBack();
         hide();
         return;

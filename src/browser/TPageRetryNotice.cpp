@@ -60,7 +60,8 @@ void TPageRetryNotice::place()
 
 bool TPageRetryNotice::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    // Placed when shown: measuring its button while hidden would cost every start its font's loading.
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
         place();
     return QFrame::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,7 +43,7 @@ bool AppProcess::start(const QUrl &startUrl, int uid)
 
 bool AppProcess::launch(const QUrl &startUrl, int uid)
 {
-    const QString app = qEnvironmentVariable("QUORNEL_TEST_APP");
+    const QString app = m_program.isEmpty() ? qEnvironmentVariable("QUORNEL_TEST_APP") : m_program;
     if (app.isEmpty())
         return false;
 
@@ -73,7 +74,15 @@ bool AppProcess::launch(const QUrl &startUrl, int uid)
         const QString copy = m_home + QStringLiteral("/quornel_test_app");
         if (!QFile::copy(app, copy))
             return false;
-        for (const QString &path : {m_home, runtime, copy})
+        // With its printing plugin beside it, where it looks for it.
+        const QString plugin = QFileInfo(app).dir().filePath(QStringLiteral("quornel_printing.so"));
+        QStringList owned{m_home, runtime, copy};
+        if (QFileInfo::exists(plugin)) {
+            owned.append(m_home + QStringLiteral("/quornel_printing.so"));
+            if (!QFile::copy(plugin, owned.last()))
+                return false;
+        }
+        for (const QString &path : std::as_const(owned))
             if (::chown(QFile::encodeName(path).constData(), uid_t(uid), gid_t(uid)) != 0)
                 return false;
         m_process.start(QStringLiteral("setpriv"),

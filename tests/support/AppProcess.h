@@ -25,6 +25,9 @@ public:
     // a user's next start finds it); that run keeps it and removes it.
     bool startInHome(const QUrl &startUrl, const QString &home);
 
+    // Starts `program` (a copy of the program elsewhere, say) in place of QUORNEL_TEST_APP.
+    void setProgram(const QString &program) { m_program = program; }
+
     // Changes the program's environment from the next start on: set to `value`, or removed.
     void changeEnvironment(const QString &name, const std::optional<QString> &value) { m_environment[name] = value; }
 
@@ -61,6 +64,7 @@ private:
 
     QProcess m_process;
     QString m_home;
+    QString m_program;
     QHash<QString, std::optional<QString>> m_environment;
     bool m_ownsHome = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QtPlugin>
 
 #include "AppInfo.h"
 #include "DialogWatch.h"
@@ -9,6 +10,9 @@
 #include "StartEnvironment.h"
 #include "TBrowserProfile.h"
 #include "TestPlaces.h"
+
+// The tests drive the printing classes themselves: the printing plugin is linked in, not loaded.
+Q_IMPORT_PLUGIN(TPrintingPlugin)
 
 // Like QTest's own main, but with the test's own places, the program's own application set-up,
 // and a watch on dialogs left open.

@@ -1,13 +1,10 @@
 #include "TPrintHandler.h"
 
-#include <QAction>
 #include <QChildEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <QPrinter>
-#include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -18,7 +15,6 @@
 #include "PageRules.h"
 #include "PdfStamp.h"
 #include "PdfPrinting.h"
-#include "TBrowserKeys.h"
 #include "TForm_PrintPreview.h"
 #include "TPageHold.h"
 #include "TShownPdf.h"
@@ -31,38 +27,6 @@ constexpr int EngineWaitMs = 10000;
 // How soon a renderer that was inside a print() of the page's own is asked again.
 constexpr int PageBusyRetryMs = 200;
 
-const QString PrintGuardScriptName = QStringLiteral("quornel-print-guard");
-
-// The page's print() reaches the engine as the document's first call, or after a new click or key
-// of the user's, never again from the page's own afterprint, beforeprint or timer. The engine
-// answers every print() at once, and a page that prints again from its afterprint would
-// otherwise loop inside its renderer thousands of times a second.
-// The engine's own beforeprint goes to no listener of the page's: it comes while the engine holds
-// the request, and a listener that never returns would hold it for good. The page gets its
-// beforeprint just before, from BeforePrintSource.
-const char PrintGuardSource[] = R"js((function () {
-    const enginePrint = window.print;
-    if (typeof enginePrint !== 'function')
-        return;
-    window.addEventListener('beforeprint', function (event) {
-        if (event.isTrusted)
-            event.stopImmediatePropagation();
-    }, true);
-    let inputs = 0;
-    let printedAt = -1;
-    for (const type of ['keydown', 'mousedown', 'touchstart'])
-        window.addEventListener(type, function (event) { if (event.isTrusted) ++inputs; }, true);
-    Object.defineProperty(window, 'print', {
-        configurable: true, enumerable: true, writable: true,
-        value: function print() {
-            if (printedAt === inputs)
-                return;
-            printedAt = inputs;
-            Reflect.apply(enginePrint, window, []);
-        },
-    });
-})();)js";
-
 // The page's beforeprint, in every frame it can reach, before the engine is asked for the PDF; the
 // answer comes once the page's listeners have returned.
 const char BeforePrintSource[] = R"js((function dispatch(frame) {
@@ -74,49 +38,14 @@ const char BeforePrintSource[] = R"js((function dispatch(frame) {
     }
 })(window), 0)js";
 
-QWebEngineScript printGuardScript()
-{
-    QWebEngineScript script;
-    script.setName(PrintGuardScriptName);
-    script.setSourceCode(QString::fromLatin1(PrintGuardSource));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    // The page's own world: that is where its print() is.
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(true);
-    return script;
-}
-
 } // namespace
 
 TPrintHandler::TPrintHandler(QWebEngineView *view)
-    : QObject(view)
+    : TViewPrinter(view)
     , m_view(view)
     , m_shownPdf(new TShownPdf(view->page(), this))
 {
-    connect(view->page(), &QWebEnginePage::printRequested, this, &TPrintHandler::pageAskedToPrint);
     connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, &TPrintHandler::rendererEnded);
-    // The profile's, not the page's: the engine gives those to every renderer as it starts, while
-    // a page's own may reach a renderer it shares with other pages after its first document.
-    QWebEngineScriptCollection &scripts = *view->page()->profile()->scripts();
-    if (scripts.find(PrintGuardScriptName).isEmpty())
-        scripts.insert(printGuardScript());
-    connect(TBrowserKeys::addKeyAction(view, {QKeySequence(QKeySequence::Print)}), &QAction::triggered, this,
-            &TPrintHandler::showPreview);
-    // Ctrl+S on a PDF the viewer shows saves it (the viewer itself has no button for that); on
-    // other pages the key stays the page's own.
-    QAction *save = TBrowserKeys::addKeyAction(view, {QKeySequence(QKeySequence::Save)});
-    save->setEnabled(false);
-    connect(save, &QAction::triggered, this, &TPrintHandler::saveShownPdf);
-    connect(view->page(), &QWebEnginePage::loadStarted, save, [save] { save->setEnabled(false); });
-    connect(view->page(), &QWebEnginePage::loadFinished, save, [page = view->page(), save](bool ok) {
-        if (!ok)
-            return;
-        page->runJavaScript(TShownPdf::isPdfScript(), QWebEngineScript::ApplicationWorld,
-                            [save = QPointer<QAction>(save)](const QVariant &isPdf) {
-                                if (save)
-                                    save->setEnabled(isPdf.toBool());
-                            });
-    });
     connect(m_shownPdf, &TShownPdf::done, this, &TPrintHandler::shownPdfRead);
     // The engine puts the page in a child widget created later; the user's clicks and keys reach that.
     view->installEventFilter(this);
@@ -461,14 +390,4 @@ void TPrintHandler::shownPdfRead(const QByteArray &pdf, const QString &error)
         return;
     }
     m_preview->showDocument(pdf, m_preview->pageLayout());
-}
-
-void TPrintHandler::saveShownPdf()
-{
-    // Only a PDF the viewer shows: other pages keep what Ctrl+S does there (nothing, or the page's own).
-    m_view->page()->runJavaScript(TShownPdf::isPdfScript(), QWebEngineScript::ApplicationWorld,
-                                  [self = QPointer<TPrintHandler>(this)](const QVariant &isPdf) {
-                                      if (self && isPdf.toBool())
-                                          self->m_view->page()->download(self->m_view->url());
-                                  });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <QPageLayout>
 #include <QPageRanges>
 #include <QPointer>
@@ -11,11 +10,13 @@
 #include "PdfStamp.h"
 
 #include "TForm_PrintPreview.h"
+#include "TViewPrinter.h"
 
 class QWebEngineView;
 class TShownPdf;
 
-// Printing one browser view: window.print() and Ctrl+P open the print preview. The engine lays
+// Printing one browser view (made by the printing plugin at the view's first print; TPrintCommands
+// hands it the requests): window.print() and Ctrl+P open the print preview. The engine lays
 // the page out as a PDF for the chosen paper; the preview shows that PDF and the printer gets it as
 // it is. Nothing here waits in a nested loop, so the window holding the view can close at any time.
 //
@@ -30,7 +31,7 @@ class TShownPdf;
 // unresponsive-page question). A request is therefore sent only to a renderer that has just
 // answered and is not inside a print() of the page's own; one whose renderer goes is answered
 // here as failed.
-class TPrintHandler final : public QObject
+class TPrintHandler final : public TViewPrinter
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TPrintHandler)
@@ -39,16 +40,15 @@ public:
     explicit TPrintHandler(QWebEngineView *view);
 
     // The user asked to print (Ctrl+P, or the program's own print command).
-    void showPreview();
+    void showPreview() override;
+    void pageAskedToPrint() override;
 
     // The preview on screen; null when there is none.
     TForm_PrintPreview *preview() const { return m_preview; }
+    QDialog *previewWindow() const override { return m_preview; }
 
     // The engine is laying the page out as a PDF; the page must not go before it is done.
-    bool isMakingPdf() const { return m_engineHolds; }
-
-Q_SIGNALS:
-    void pdfMade();
+    bool isMakingPdf() const override { return m_engineHolds; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,7 +56,6 @@ protected:
 private:
     using PdfReady = std::function<void(const QByteArray &pdf)>;
 
-    void pageAskedToPrint();
     void layOut();
     void makePdf(const QPageLayout &layout, const QPageRanges &ranges, const PdfReady &ready);
     void sendWhenAnswering(quint64 run, const QPageLayout &layout, const QPageRanges &ranges);
@@ -67,7 +66,6 @@ private:
     void print();
     void printToFile(const QString &fileName);
     void shownPdfRead(const QByteArray &pdf, const QString &error);
-    void saveShownPdf();
     void previewClosed();
     void waitForEngine(QWidget *window);
 

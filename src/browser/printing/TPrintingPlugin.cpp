@@ -1,0 +1,8 @@
+#include "TPrintingPlugin.h"
+
+#include "TPrintHandler.h"
+
+TViewPrinter *TPrintingPlugin::createPrinter(QWebEngineView *view)
+{
+    return new TPrintHandler(view);
+}
