@@ -281,6 +281,24 @@ void TestBrowserPrint::initTestCase()
     m_server.route("/pdf-frame", "<!doctype html><title>frame</title><body><h1>HOSTTEXT heading</h1>"
                                  "<iframe src='/report.pdf' style='width:400px;height:300px'></iframe>"
                                  "<p>HOSTTEXT after</p></body>");
+    // A web application's sign-in: the login answer sets the session cookie (HttpOnly, out of the
+    // page's scripts' reach) and goes on to the report, which only a request carrying it gets.
+    const QByteArray session = "quornel-session=s3cret";
+    LoopbackServer::Response secretPdf = pdf;
+    secretPdf.cookie = session;
+    m_server.route("/secret/report.pdf", secretPdf);
+    LoopbackServer::Response secretFrame;
+    secretFrame.cookie = session;
+    secretFrame.body = "<!doctype html><title>frame</title><body><h1>HOSTTEXT heading</h1>"
+                       "<iframe src='/secret/report.pdf' style='width:400px;height:300px'></iframe>"
+                       "<p>HOSTTEXT after</p></body>";
+    m_server.route("/secret/frame", secretFrame);
+    for (const QByteArray &to : {QByteArray("/secret/report.pdf"), QByteArray("/secret/frame")}) {
+        LoopbackServer::Response signIn;
+        signIn.status = 302;
+        signIn.headers = {{"Set-Cookie", session + "; Path=/; HttpOnly"}, {"Location", to}};
+        m_server.route("/sign-in" + to.mid(to.lastIndexOf('/')), signIn);
+    }
     m_server.route("/print-loop", "<!doctype html><title>loop</title><body style='margin:0'>"
                                   "<div style='position:fixed;inset:0'>loop</div><script>"
                                   "window.calls = 0;"
@@ -711,25 +729,33 @@ void TestBrowserPrint::shownPdf_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("popup");
-    QTest::addColumn<QStringList>("printed"); // text each page of the file has
+    QTest::addColumn<QList<QStringList>>("printed"); // text each page of the file has
+    QTest::addColumn<QStringList>("absent");         // text no page has
     QTest::addColumn<QSizeF>("points");
 
-    QTest::newRow("PDF in the main window")
-        << "/report.pdf" << false << QStringList{"REPORTTEXT one", "REPORTTEXT two"} << QSizeF(420, 595);
-    QTest::newRow("PDF in a popup") << "/pdf-opener" << true << QStringList{"REPORTTEXT one", "REPORTTEXT two"}
-                                    << QSizeF(420, 595);
-    QTest::newRow("PDF in a frame of a page")
-        << "/pdf-frame" << false << QStringList{"HOSTTEXT heading"} << QSizeF(595, 842);
+    const QList<QStringList> report{{"REPORTTEXT one"}, {"REPORTTEXT two"}};
+    // Chromium's way: the host page, the document's first page in the frame's box, no viewer.
+    const QList<QStringList> host{{"HOSTTEXT heading", "REPORTTEXT one", "HOSTTEXT after"}};
+    const QStringList viewer{"report.pdf", "1 / 2", "PDF:"};
+    QTest::newRow("PDF in the main window") << "/report.pdf" << false << report << QStringList() << QSizeF(420, 595);
+    QTest::newRow("PDF in a popup") << "/pdf-opener" << true << report << QStringList() << QSizeF(420, 595);
+    QTest::newRow("PDF in a frame of a page") << "/pdf-frame" << false << host << viewer << QSizeF(595, 842);
+    QTest::newRow("PDF in the main window, signed in")
+        << "/sign-in/report.pdf" << false << report << QStringList() << QSizeF(420, 595);
+    QTest::newRow("PDF in a frame of a page, signed in")
+        << "/sign-in/frame" << false << host << viewer << QSizeF(595, 842);
 }
 
 // A PDF the engine's viewer shows prints as the document itself: its own pages and paper, its
-// text as text, through the same preview and printer; a page holding one in a frame prints as
-// the page.
+// text as text, through the same preview and printer, fetched as the page fetched it (its
+// session cookie); a page holding one in a frame prints as the page, with the document's first
+// page in the frame's box.
 void TestBrowserPrint::shownPdf()
 {
     QFETCH(QString, address);
     QFETCH(bool, popup);
-    QFETCH(QStringList, printed);
+    QFETCH(QList<QStringList>, printed);
+    QFETCH(QStringList, absent);
     QFETCH(QSizeF, points);
 
     auto form = BrowserFixture::openMainWindow(m_server.url(address));
@@ -745,6 +771,8 @@ void TestBrowserPrint::shownPdf()
     QTRY_VERIFY_WITH_TIMEOUT(!BrowserFixture::evaluate(browser->page(), QStringLiteral("document.contentType")).toString().isEmpty(),
                              15000);
     BrowserFixture::evaluate(browser->page(), QStringLiteral("document.readyState"));
+    // The session cookie is out of the page's reach: only the browser sends it.
+    QVERIFY(!BrowserFixture::evaluate(browser->page(), QStringLiteral("document.cookie")).toString().contains(QStringLiteral("s3cret")));
     TPrintHandler *handler = printHandler(browser);
     DesktopTools::key(QStringLiteral("ctrl+p"));
     QTRY_VERIFY_WITH_TIMEOUT(handler->preview() && handler->preview()->isVisible(), 15000);
@@ -768,7 +796,10 @@ void TestBrowserPrint::shownPdf()
                                                  QString::number(i + 1), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
         const QString page = QString::fromUtf8(text.readAllStandardOutput());
-        QVERIFY2(page.contains(printed.at(i)), qPrintable(page));
+        for (const QString &wanted : printed.at(i))
+            QVERIFY2(page.contains(wanted), qPrintable(wanted + QStringLiteral(" not in: ") + page));
+        for (const QString &unwanted : absent)
+            QVERIFY2(!page.contains(unwanted), qPrintable(unwanted + QStringLiteral(" in: ") + page));
     }
     qDeleteAll(popups());
 }
