@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QImage>
 #include <QDoubleSpinBox>
@@ -1150,6 +1151,9 @@ void TestBrowserPrint::stalledServer_data()
     QTest::newRow("打印…, then to a file") << "preview" << "file";
     QTest::newRow("打印…, then wait") << "preview" << "wait";
     QTest::newRow("the dialog's Print, then wait") << "dialog" << "wait";
+    // Qt's dialog asks the server itself, on the GUI thread, for the printer picked.
+    QTest::newRow("another printer in the dialog, then Esc") << "switch" << "escape";
+    QTest::newRow("another printer in the dialog, then wait") << "switch" << "wait";
 }
 
 // A print server that has stopped answering never freezes the window: the user is told, and can
@@ -1170,11 +1174,37 @@ void TestBrowserPrint::stalledServer()
     const auto resumed = qScopeGuard([this] { m_cups.resume(); });
     const int jobsBefore = int(QDir(m_cups.spoolDir()).entryList({QStringLiteral("d*")}, QDir::Files).size());
 
+    // The window's own timers go on: the longest time between two ticks is how long it stood still.
+    QElapsedTimer sinceTick;
+    qint64 longestStill = 0;
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        ++ticks;
+        longestStill = qMax(longestStill, sinceTick.elapsed());
+        sinceTick.start();
+    });
+
     QPointer<QWidget> dialog;
     WindowDriver driver;
     driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&](QWidget *w) {
                       dialog = w;
-                      if (stalledAt == QLatin1String("dialog")) {
+                      if (stalledAt == QLatin1String("switch")) {
+                          // The keyboard on the printer box, then the next of the server's printers.
+                          auto *printers = w->findChild<QComboBox *>(QStringLiteral("printers"));
+                          QVERIFY(printers);
+                          const int from = printers->currentIndex();
+                          const QString other = printers->currentText() == Queue ? LetterQueue : Queue;
+                          const int to = printers->findText(other);
+                          QVERIFY2(to >= 0 && qAbs(to - from) == 1, qPrintable(other));
+                          printers->setFocus();
+                          QTRY_VERIFY(printers->hasFocus());
+                          m_cups.pause();
+                          ticker.start(100);
+                          sinceTick.start();
+                          DesktopTools::key(to > from ? QStringLiteral("Down") : QStringLiteral("Up"));
+                          QTRY_COMPARE_WITH_TIMEOUT(printers->currentIndex(), to, 30000);
+                      } else if (stalledAt == QLatin1String("dialog")) {
                           auto *printers = w->findChild<QComboBox *>(QStringLiteral("printers"));
                           printers->setCurrentIndex(printers->findText(Queue));
                           m_cups.pause();
@@ -1195,11 +1225,21 @@ void TestBrowserPrint::stalledServer()
         return note && note->isVisible() && note->text().contains(QStringLiteral("打印服务没有响应"));
     };
     QTRY_VERIFY2_WITH_TIMEOUT(told(), qPrintable(statusOf(preview)), 30000);
+    if (stalledAt == QLatin1String("switch")) {
+        const int told = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks > told + 5, 15000);
+        qInfo("the window stood still for at most %lld ms with the print server stopped", longestStill);
+    }
     QCOMPARE(BrowserFixture::evaluate(form->WebBrowser()->page(), QStringLiteral("6 * 7")).toInt(), 42);
     if (stalledAt == QLatin1String("preview"))
         QCOMPARE(driver.shown(), 0);
 
     if (then == QLatin1String("escape")) {
+        if (dialog) {
+            DesktopTools::key(QStringLiteral("Escape"));
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(preview->isActiveWindow(), 15000);
+        }
         DesktopTools::key(QStringLiteral("Escape"));
         QTRY_VERIFY_WITH_TIMEOUT(!preview, 15000);
     } else if (then == QLatin1String("file")) {
@@ -1223,6 +1263,12 @@ void TestBrowserPrint::stalledServer()
     } else {
         // The server answers again: the print goes on where it waited, and the job arrives.
         m_cups.resume();
+        if (stalledAt == QLatin1String("switch")) {
+            const auto *note = dialog->findChild<QLabel *>(QStringLiteral("Label_PrintServer"));
+            QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 30000);
+            QVERIFY(dialog->isActiveWindow());
+            DesktopTools::key(QStringLiteral("Return"));
+        }
         QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 60000);
         QCOMPARE(driver.shown(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(int(QDir(m_cups.spoolDir()).entryList({QStringLiteral("d*")}, QDir::Files).size()),

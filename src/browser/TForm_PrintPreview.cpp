@@ -19,6 +19,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "PageDialog.h"
 #include "PdfStamp.h"
 #include "TForm_PageSetup.h"
@@ -154,6 +156,13 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     connect(m_print, &QPushButton::clicked, this, &TForm_PrintPreview::openPrintDialog);
     connect(m_toFile, &QPushButton::clicked, this, &TForm_PrintPreview::chooseFile);
     connect(m_server, &TPrintServer::answered, this, [this](TPrintServer::State state) { serverAnswered(int(state)); });
+    // Qt's printer and print dialog ask the server on this thread: never for longer than the guard allows.
+    m_server->guardGuiThread();
+    connect(m_server, &TPrintServer::guiThreadFreed, this, [this] {
+        m_serverDown = true;
+        showNotAnswering();
+        m_server->ask();
+    });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_previous, &QPushButton::clicked, this, [this] { goToPage(m_pages->pageNavigator()->currentPage() - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { goToPage(m_pages->pageNavigator()->currentPage() + 1); });
@@ -451,6 +460,8 @@ void TForm_PrintPreview::makePrinter()
 void TForm_PrintPreview::serverAnswered(int state)
 {
     if (TPrintServer::State(state) == TPrintServer::State::Answers) {
+        if (std::exchange(m_serverDown, false) && !m_dialogWanted && !m_sending)
+            m_status->setText(QStringLiteral("共 %1 页").arg(pageCount()));
         makePrinter();
         m_toFile->hide();
         if (m_dialogWanted) {
@@ -469,13 +480,18 @@ void TForm_PrintPreview::serverAnswered(int state)
         }
         return;
     }
-    if (!m_dialogWanted)
+    if (!m_dialogWanted && !m_serverDown)
         return;
+    showNotAnswering();
+    m_server->ask();
+}
+
+void TForm_PrintPreview::showNotAnswering()
+{
     // The window stays live: the user may wait (the server is asked again), save the pages, or close.
     m_status->setText(QStringLiteral("打印服务没有响应。可以等待、打印到文件或关闭。"));
     m_toFile->show();
     m_toFile->setEnabled(!m_pdf.isEmpty());
-    m_server->ask();
 }
 
 void TForm_PrintPreview::chooseFile()

@@ -95,6 +95,7 @@ private:
     void openPageSetup();
     void openPrintDialog();
     void serverAnswered(int state);
+    void showNotAnswering();
     void makePrinter();
     void chooseFile();
     void openOver(QDialog *dialog);
@@ -143,6 +144,8 @@ private:
     QPointer<QDialog> m_over;
     // 打印… was pressed: the print dialog opens once the print server answers.
     bool m_dialogWanted = false;
+    // The guard cut a question of Qt's to the server loose: asked again until it answers.
+    bool m_serverDown = false;
     // The user chose the paper here: the default printer's paper no longer replaces it.
     bool m_paperChosen = false;
     bool m_marginsChosen = false;
