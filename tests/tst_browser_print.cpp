@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QProcess>
@@ -179,6 +181,54 @@ QList<TForm_Popup *> popups()
     return found;
 }
 
+// Stands between the program and the print server, passing everything on, until a request holds
+// `marker` (a job's name): from then on that connection is heard no more, as a server stopped in
+// the middle of a job would do.
+class StallingProxy final : public QObject
+{
+public:
+    StallingProxy(const QString &server, const QByteArray &marker)
+        : m_server(server)
+        , m_marker(marker)
+    {
+        connect(&m_listener, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket *client = m_listener.nextPendingConnection()) {
+                auto *upstream = new QLocalSocket(client);
+                auto *seen = new QByteArray;
+                connect(client, &QObject::destroyed, [seen] { delete seen; });
+                connect(upstream, &QLocalSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+                connect(upstream, &QLocalSocket::disconnected, client, &QLocalSocket::disconnectFromServer);
+                connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+                auto pass = [this, client, upstream, seen] {
+                    const QByteArray data = client->readAll();
+                    if (m_stalled.contains(client))
+                        return;
+                    *seen += data;
+                    if (seen->contains(m_marker)) {
+                        m_stalled.append(client);
+                        return;
+                    }
+                    upstream->write(data);
+                };
+                connect(client, &QLocalSocket::readyRead, client, pass);
+                upstream->connectToServer(m_server);
+                if (!upstream->waitForConnected(5000))
+                    client->abort();
+                else
+                    pass();
+            }
+        });
+    }
+    bool listen(const QString &path) { return m_listener.listen(path); }
+    bool stalled() const { return !m_stalled.isEmpty(); }
+
+private:
+    QString m_server;
+    QByteArray m_marker;
+    QLocalServer m_listener;
+    QList<QPointer<QLocalSocket>> m_stalled;
+};
+
 } // namespace
 
 // Printing from the page: the preview comes from the engine's own PDF and prints it as it is.
@@ -211,6 +261,7 @@ private Q_SLOTS:
     void printOptions();
     void printerPaper_data();
     void printerPaper();
+    void stalledServerEndedBySigterm_data();
     void stalledServerEndedBySigterm();
     void stalledServer_data();
     void stalledServer();
@@ -1114,31 +1165,70 @@ int waitingForServer(const QString &socket)
     return waiting;
 }
 
-// The program as a process, its print server stalled while its preview asks it: SIGTERM still
-// ends it as it does otherwise (it would wait in libcups on the GUI thread for as long as the
-// server does).
+void TestBrowserPrint::stalledServerEndedBySigterm_data()
+{
+    QTest::addColumn<QString>("stalledAt"); // the preview's question to the server, or the job on its way
+
+    QTest::newRow("the preview asking") << "preview";
+    QTest::newRow("a job on its way") << "job";
+}
+
+// The program as a process, its print server stalled while its preview asks it or while a job
+// goes to it: SIGTERM still ends it as it does otherwise, at once (it would wait in libcups on the
+// GUI thread for as long as the server does, or for the job's worker, up to its 30 s bound).
 void TestBrowserPrint::stalledServerEndedBySigterm()
 {
+    QFETCH(QString, stalledAt);
     if (!m_cupsUp)
         QSKIP(qPrintable(QStringLiteral("no print server of the test's own: ") + m_cups.why()));
     if (QStandardPaths::findExecutable(QStringLiteral("ss")).isEmpty())
         QSKIP("ss (iproute2) is not installed: the server's queue cannot be read");
-    // A report that prints itself once loaded: its preview comes up by itself.
+    const bool job = stalledAt == QLatin1String("job");
+    // The job goes through a proxy that stops passing it on: the server seen by the program stalls
+    // in the middle of the job, after it answered the print dialog.
+    QTemporaryDir proxyDir;
+    StallingProxy proxy(m_cups.socketPath(), "print view");
     AppProcess app;
+    if (job) {
+        QVERIFY(proxy.listen(proxyDir.filePath(QStringLiteral("cups.sock"))));
+        app.changeEnvironment(QStringLiteral("CUPS_SERVER"), proxyDir.filePath(QStringLiteral("cups.sock")));
+        app.changeEnvironment(QStringLiteral("PRINTER"), Queue);
+    }
+    // A report that prints itself once loaded: its preview comes up by itself.
     QVERIFY(app.start(m_server.url(QStringLiteral("/print-view"))));
-    QVERIFY(!app.waitForMainWindow().isEmpty());
+    const QString mainWindow = app.waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
     const QString previewWindow = app.waitForWindowTitled(QStringLiteral("打印预览"), 30000);
     QVERIFY(!previewWindow.isEmpty());
     DesktopTools::activateWindow(previewWindow);
     const auto resumed = qScopeGuard([this] { m_cups.resume(); });
-    m_cups.pause();
-    const int before = waitingForServer(m_cups.socketPath());
-    QVERIFY(before >= 0);
-    // Enter is 打印…: the preview asks the server, which reads nothing any more.
-    DesktopTools::key(QStringLiteral("Return"));
-    QTRY_VERIFY_WITH_TIMEOUT(waitingForServer(m_cups.socketPath()) > before, 30000);
+    if (job) {
+        // Enter is 打印…, and in the print dialog Print.
+        DesktopTools::key(QStringLiteral("Return"));
+        QString dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = [&] {
+                                      for (const QString &w : app.windows())
+                                          if (w != mainWindow && w != previewWindow)
+                                              return w;
+                                      return QString();
+                                  }()).isEmpty(),
+                                 30000);
+        DesktopTools::activateWindow(dialog);
+        DesktopTools::key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.stalled(), 30000);
+    } else {
+        m_cups.pause();
+        const int before = waitingForServer(m_cups.socketPath());
+        QVERIFY(before >= 0);
+        // Enter is 打印…: the preview asks the server, which reads nothing any more.
+        DesktopTools::key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(waitingForServer(m_cups.socketPath()) > before, 30000);
+    }
+    QElapsedTimer ending;
+    ending.start();
     QCOMPARE(::kill(pid_t(app.pid()), SIGTERM), 0);
     QVERIFY2(app.process().waitForFinished(30000), "the program did not end");
+    qInfo("ended %lld ms after SIGTERM", ending.elapsed());
     QCOMPARE(app.process().exitCode(), 0);
 }
 

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <map>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -25,12 +27,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
 #endif
 
 namespace {
@@ -43,7 +42,7 @@ constexpr int HeartbeatMs = 250;
 #ifdef QUORNEL_CUPS
 using Clock = std::chrono::steady_clock;
 
-// What the workers and the guard share.
+// What the workers and the guard share; it stays to the very end of the process.
 struct Connections
 {
     std::mutex mutex;
@@ -54,20 +53,56 @@ struct Connections
 
 Connections &connections()
 {
-    static Connections shared;
-    return shared;
+    static auto *shared = new Connections;
+    return *shared;
 }
 
-// Shuts down every worker's connection: each worker's wait on it ends at once, and so can the program.
+// Whether `fd` is a connection to the print server `server` (a socket path, or a host reached at `port`).
+bool isServerSocket(int fd, const std::string &server, int port)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode))
+        return false;
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+        return false;
+    const bool local = !server.empty() && server.front() == '/';
+    if (peer.ss_family == AF_UNIX && local) {
+        const auto *address = reinterpret_cast<const sockaddr_un *>(&peer);
+        return length > offsetof(sockaddr_un, sun_path)
+               && server == std::string(address->sun_path, strnlen(address->sun_path, length - offsetof(sockaddr_un, sun_path)));
+    }
+    if (peer.ss_family == AF_INET && !local)
+        return ntohs(reinterpret_cast<const sockaddr_in *>(&peer)->sin_port) == port;
+    if (peer.ss_family == AF_INET6 && !local)
+        return ntohs(reinterpret_cast<const sockaddr_in6 *>(&peer)->sin6_port) == port;
+    return false;
+}
+
+// Shuts down every worker's connection: each worker's wait on it ends at once, and so can the
+// program. libcups connects again after an error: those connections go the same way, for as long
+// as a worker has one (a few seconds at most, then the workers' own bounds count).
 void shutDownWorkers()
 {
     Connections &c = connections();
-    const std::lock_guard lock(c.mutex);
     c.ending = true;
-    for (http_t *http : c.workers)
-        httpShutdown(http);
-    if (!c.workers.empty())
-        qCDebug(lcBrowser) << "print server: the workers' connections shut down at the end:" << c.workers.size();
+    const std::string server = cupsServer();
+    const int port = ippPort();
+    std::thread([&c, server, port] {
+        for (int round = 0; round < 150; ++round) {
+            {
+                const std::lock_guard lock(c.mutex);
+                if (c.workers.empty())
+                    return;
+                for (http_t *http : c.workers)
+                    if (const int fd = httpGetFd(http); fd >= 0 && isServerSocket(fd, server, port))
+                        ::shutdown(fd, SHUT_RDWR);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }).detach();
+    qCDebug(lcBrowser) << "print server: the workers' connections shut down at the end";
 }
 
 // The watch thread over the GUI thread, while any window is guarded.
@@ -198,25 +233,7 @@ private:
             const long fd = std::strtol(entry->d_name, &end, 10);
             if (end == entry->d_name || *end || fd == dirfd(folder) || workers.count(int(fd)))
                 continue;
-            struct stat status;
-            if (fstat(int(fd), &status) != 0 || !S_ISSOCK(status.st_mode))
-                continue;
-            sockaddr_storage peer{};
-            socklen_t length = sizeof peer;
-            if (getpeername(int(fd), reinterpret_cast<sockaddr *>(&peer), &length) != 0)
-                continue;
-            bool server = false;
-            const bool local = !m_server.empty() && m_server.front() == '/';
-            if (peer.ss_family == AF_UNIX && local) {
-                const auto *address = reinterpret_cast<const sockaddr_un *>(&peer);
-                server = length > offsetof(sockaddr_un, sun_path)
-                         && m_server == std::string(address->sun_path, strnlen(address->sun_path, length - offsetof(sockaddr_un, sun_path)));
-            } else if (peer.ss_family == AF_INET && !local) {
-                server = ntohs(reinterpret_cast<const sockaddr_in *>(&peer)->sin_port) == m_port;
-            } else if (peer.ss_family == AF_INET6 && !local) {
-                server = ntohs(reinterpret_cast<const sockaddr_in6 *>(&peer)->sin6_port) == m_port;
-            }
-            if (server)
+            if (isServerSocket(int(fd), m_server, m_port))
                 found.insert(int(fd));
         }
         closedir(folder);
