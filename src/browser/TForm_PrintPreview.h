@@ -19,8 +19,12 @@ class QLabel;
 class QPdfDocument;
 class QPdfView;
 class QPushButton;
-class QStackedLayout;
+class QStackedWidget;
 class TPrintServer;
+
+namespace Ui {
+class TForm_PrintPreview;
+}
 
 // The print preview: the pages drawn from the very PDF the engine made for the printer, so what
 // is seen is what prints. It comes up at once and says the pages are on their way; paper,
@@ -111,6 +115,7 @@ private:
     void showZoomInControls();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    std::unique_ptr<Ui::TForm_PrintPreview> ui;
     QPageLayout m_layout;
     QString m_docName;
     std::unique_ptr<QPrinter> m_printer;
@@ -120,7 +125,7 @@ private:
     QPageLayout m_documentLayout;
     QPdfDocument *m_document = nullptr;
     QPdfView *m_pages = nullptr;
-    QStackedLayout *m_stack = nullptr;
+    QStackedWidget *m_stack = nullptr;
     QLabel *m_coming = nullptr;
     QLabel *m_status = nullptr;
     QComboBox *m_paper = nullptr;
