@@ -9,12 +9,15 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QImage>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QProcess>
@@ -179,6 +182,54 @@ QList<TForm_Popup *> popups()
     return found;
 }
 
+// Stands between the program and the print server, passing everything on, until a request holds
+// `marker` (a job's name): from then on that connection is heard no more, as a server stopped in
+// the middle of a job would do.
+class StallingProxy final : public QObject
+{
+public:
+    StallingProxy(const QString &server, const QByteArray &marker)
+        : m_server(server)
+        , m_marker(marker)
+    {
+        connect(&m_listener, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket *client = m_listener.nextPendingConnection()) {
+                auto *upstream = new QLocalSocket(client);
+                auto *seen = new QByteArray;
+                connect(client, &QObject::destroyed, [seen] { delete seen; });
+                connect(upstream, &QLocalSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+                connect(upstream, &QLocalSocket::disconnected, client, &QLocalSocket::disconnectFromServer);
+                connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+                auto pass = [this, client, upstream, seen] {
+                    const QByteArray data = client->readAll();
+                    if (m_stalled.contains(client))
+                        return;
+                    *seen += data;
+                    if (seen->contains(m_marker)) {
+                        m_stalled.append(client);
+                        return;
+                    }
+                    upstream->write(data);
+                };
+                connect(client, &QLocalSocket::readyRead, client, pass);
+                upstream->connectToServer(m_server);
+                if (!upstream->waitForConnected(5000))
+                    client->abort();
+                else
+                    pass();
+            }
+        });
+    }
+    bool listen(const QString &path) { return m_listener.listen(path); }
+    bool stalled() const { return !m_stalled.isEmpty(); }
+
+private:
+    QString m_server;
+    QByteArray m_marker;
+    QLocalServer m_listener;
+    QList<QPointer<QLocalSocket>> m_stalled;
+};
+
 } // namespace
 
 // Printing from the page: the preview comes from the engine's own PDF and prints it as it is.
@@ -211,6 +262,7 @@ private Q_SLOTS:
     void printOptions();
     void printerPaper_data();
     void printerPaper();
+    void stalledServerEndedBySigterm_data();
     void stalledServerEndedBySigterm();
     void stalledServer_data();
     void stalledServer();
@@ -282,6 +334,24 @@ void TestBrowserPrint::initTestCase()
     m_server.route("/pdf-frame", "<!doctype html><title>frame</title><body><h1>HOSTTEXT heading</h1>"
                                  "<iframe src='/report.pdf' style='width:400px;height:300px'></iframe>"
                                  "<p>HOSTTEXT after</p></body>");
+    // A web application's sign-in: the login answer sets the session cookie (HttpOnly, out of the
+    // page's scripts' reach) and goes on to the report, which only a request carrying it gets.
+    const QByteArray session = "quornel-session=s3cret";
+    LoopbackServer::Response secretPdf = pdf;
+    secretPdf.cookie = session;
+    m_server.route("/secret/report.pdf", secretPdf);
+    LoopbackServer::Response secretFrame;
+    secretFrame.cookie = session;
+    secretFrame.body = "<!doctype html><title>frame</title><body><h1>HOSTTEXT heading</h1>"
+                       "<iframe src='/secret/report.pdf' style='width:400px;height:300px'></iframe>"
+                       "<p>HOSTTEXT after</p></body>";
+    m_server.route("/secret/frame", secretFrame);
+    for (const QByteArray &to : {QByteArray("/secret/report.pdf"), QByteArray("/secret/frame")}) {
+        LoopbackServer::Response signIn;
+        signIn.status = 302;
+        signIn.headers = {{"Set-Cookie", session + "; Path=/; HttpOnly"}, {"Location", to}};
+        m_server.route("/sign-in" + to.mid(to.lastIndexOf('/')), signIn);
+    }
     m_server.route("/print-loop", "<!doctype html><title>loop</title><body style='margin:0'>"
                                   "<div style='position:fixed;inset:0'>loop</div><script>"
                                   "window.calls = 0;"
@@ -712,25 +782,33 @@ void TestBrowserPrint::shownPdf_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("popup");
-    QTest::addColumn<QStringList>("printed"); // text each page of the file has
+    QTest::addColumn<QList<QStringList>>("printed"); // text each page of the file has
+    QTest::addColumn<QStringList>("absent");         // text no page has
     QTest::addColumn<QSizeF>("points");
 
-    QTest::newRow("PDF in the main window")
-        << "/report.pdf" << false << QStringList{"REPORTTEXT one", "REPORTTEXT two"} << QSizeF(420, 595);
-    QTest::newRow("PDF in a popup") << "/pdf-opener" << true << QStringList{"REPORTTEXT one", "REPORTTEXT two"}
-                                    << QSizeF(420, 595);
-    QTest::newRow("PDF in a frame of a page")
-        << "/pdf-frame" << false << QStringList{"HOSTTEXT heading"} << QSizeF(595, 842);
+    const QList<QStringList> report{{"REPORTTEXT one"}, {"REPORTTEXT two"}};
+    // Chromium's way: the host page, the document's first page in the frame's box, no viewer.
+    const QList<QStringList> host{{"HOSTTEXT heading", "REPORTTEXT one", "HOSTTEXT after"}};
+    const QStringList viewer{"report.pdf", "1 / 2", "PDF:"};
+    QTest::newRow("PDF in the main window") << "/report.pdf" << false << report << QStringList() << QSizeF(420, 595);
+    QTest::newRow("PDF in a popup") << "/pdf-opener" << true << report << QStringList() << QSizeF(420, 595);
+    QTest::newRow("PDF in a frame of a page") << "/pdf-frame" << false << host << viewer << QSizeF(595, 842);
+    QTest::newRow("PDF in the main window, signed in")
+        << "/sign-in/report.pdf" << false << report << QStringList() << QSizeF(420, 595);
+    QTest::newRow("PDF in a frame of a page, signed in")
+        << "/sign-in/frame" << false << host << viewer << QSizeF(595, 842);
 }
 
 // A PDF the engine's viewer shows prints as the document itself: its own pages and paper, its
-// text as text, through the same preview and printer; a page holding one in a frame prints as
-// the page.
+// text as text, through the same preview and printer, fetched as the page fetched it (its
+// session cookie); a page holding one in a frame prints as the page, with the document's first
+// page in the frame's box.
 void TestBrowserPrint::shownPdf()
 {
     QFETCH(QString, address);
     QFETCH(bool, popup);
-    QFETCH(QStringList, printed);
+    QFETCH(QList<QStringList>, printed);
+    QFETCH(QStringList, absent);
     QFETCH(QSizeF, points);
 
     auto form = BrowserFixture::openMainWindow(m_server.url(address));
@@ -746,6 +824,8 @@ void TestBrowserPrint::shownPdf()
     QTRY_VERIFY_WITH_TIMEOUT(!BrowserFixture::evaluate(browser->page(), QStringLiteral("document.contentType")).toString().isEmpty(),
                              15000);
     BrowserFixture::evaluate(browser->page(), QStringLiteral("document.readyState"));
+    // The session cookie is out of the page's reach: only the browser sends it.
+    QVERIFY(!BrowserFixture::evaluate(browser->page(), QStringLiteral("document.cookie")).toString().contains(QStringLiteral("s3cret")));
     TPrintHandler *handler = printHandler(browser);
     DesktopTools::key(QStringLiteral("ctrl+p"));
     QTRY_VERIFY_WITH_TIMEOUT(handler->preview() && handler->preview()->isVisible(), 15000);
@@ -769,7 +849,10 @@ void TestBrowserPrint::shownPdf()
                                                  QString::number(i + 1), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
         const QString page = QString::fromUtf8(text.readAllStandardOutput());
-        QVERIFY2(page.contains(printed.at(i)), qPrintable(page));
+        for (const QString &wanted : printed.at(i))
+            QVERIFY2(page.contains(wanted), qPrintable(wanted + QStringLiteral(" not in: ") + page));
+        for (const QString &unwanted : absent)
+            QVERIFY2(!page.contains(unwanted), qPrintable(unwanted + QStringLiteral(" in: ") + page));
     }
     qDeleteAll(popups());
 }
@@ -1083,31 +1166,70 @@ int waitingForServer(const QString &socket)
     return waiting;
 }
 
-// The program as a process, its print server stalled while its preview asks it: SIGTERM still
-// ends it as it does otherwise (it would wait in libcups on the GUI thread for as long as the
-// server does).
+void TestBrowserPrint::stalledServerEndedBySigterm_data()
+{
+    QTest::addColumn<QString>("stalledAt"); // the preview's question to the server, or the job on its way
+
+    QTest::newRow("the preview asking") << "preview";
+    QTest::newRow("a job on its way") << "job";
+}
+
+// The program as a process, its print server stalled while its preview asks it or while a job
+// goes to it: SIGTERM still ends it as it does otherwise, at once (it would wait in libcups on the
+// GUI thread for as long as the server does, or for the job's worker, up to its 30 s bound).
 void TestBrowserPrint::stalledServerEndedBySigterm()
 {
+    QFETCH(QString, stalledAt);
     if (!m_cupsUp)
         QSKIP(qPrintable(QStringLiteral("no print server of the test's own: ") + m_cups.why()));
     if (QStandardPaths::findExecutable(QStringLiteral("ss")).isEmpty())
         QSKIP("ss (iproute2) is not installed: the server's queue cannot be read");
-    // A report that prints itself once loaded: its preview comes up by itself.
+    const bool job = stalledAt == QLatin1String("job");
+    // The job goes through a proxy that stops passing it on: the server seen by the program stalls
+    // in the middle of the job, after it answered the print dialog.
+    QTemporaryDir proxyDir;
+    StallingProxy proxy(m_cups.socketPath(), "print view");
     AppProcess app;
+    if (job) {
+        QVERIFY(proxy.listen(proxyDir.filePath(QStringLiteral("cups.sock"))));
+        app.changeEnvironment(QStringLiteral("CUPS_SERVER"), proxyDir.filePath(QStringLiteral("cups.sock")));
+        app.changeEnvironment(QStringLiteral("PRINTER"), Queue);
+    }
+    // A report that prints itself once loaded: its preview comes up by itself.
     QVERIFY(app.start(m_server.url(QStringLiteral("/print-view"))));
-    QVERIFY(!app.waitForMainWindow().isEmpty());
+    const QString mainWindow = app.waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
     const QString previewWindow = app.waitForWindowTitled(QStringLiteral("打印预览"), 30000);
     QVERIFY(!previewWindow.isEmpty());
     DesktopTools::activateWindow(previewWindow);
     const auto resumed = qScopeGuard([this] { m_cups.resume(); });
-    m_cups.pause();
-    const int before = waitingForServer(m_cups.socketPath());
-    QVERIFY(before >= 0);
-    // Enter is 打印…: the preview asks the server, which reads nothing any more.
-    DesktopTools::key(QStringLiteral("Return"));
-    QTRY_VERIFY_WITH_TIMEOUT(waitingForServer(m_cups.socketPath()) > before, 30000);
+    if (job) {
+        // Enter is 打印…, and in the print dialog Print.
+        DesktopTools::key(QStringLiteral("Return"));
+        QString dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = [&] {
+                                      for (const QString &w : app.windows())
+                                          if (w != mainWindow && w != previewWindow)
+                                              return w;
+                                      return QString();
+                                  }()).isEmpty(),
+                                 30000);
+        DesktopTools::activateWindow(dialog);
+        DesktopTools::key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.stalled(), 30000);
+    } else {
+        m_cups.pause();
+        const int before = waitingForServer(m_cups.socketPath());
+        QVERIFY(before >= 0);
+        // Enter is 打印…: the preview asks the server, which reads nothing any more.
+        DesktopTools::key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(waitingForServer(m_cups.socketPath()) > before, 30000);
+    }
+    QElapsedTimer ending;
+    ending.start();
     QCOMPARE(::kill(pid_t(app.pid()), SIGTERM), 0);
     QVERIFY2(app.process().waitForFinished(30000), "the program did not end");
+    qInfo("ended %lld ms after SIGTERM", ending.elapsed());
     QCOMPARE(app.process().exitCode(), 0);
 }
 
@@ -1120,6 +1242,9 @@ void TestBrowserPrint::stalledServer_data()
     QTest::newRow("打印…, then to a file") << "preview" << "file";
     QTest::newRow("打印…, then wait") << "preview" << "wait";
     QTest::newRow("the dialog's Print, then wait") << "dialog" << "wait";
+    // Qt's dialog asks the server itself, on the GUI thread, for the printer picked.
+    QTest::newRow("another printer in the dialog, then Esc") << "switch" << "escape";
+    QTest::newRow("another printer in the dialog, then wait") << "switch" << "wait";
 }
 
 // A print server that has stopped answering never freezes the window: the user is told, and can
@@ -1140,11 +1265,37 @@ void TestBrowserPrint::stalledServer()
     const auto resumed = qScopeGuard([this] { m_cups.resume(); });
     const int jobsBefore = int(QDir(m_cups.spoolDir()).entryList({QStringLiteral("d*")}, QDir::Files).size());
 
+    // The window's own timers go on: the longest time between two ticks is how long it stood still.
+    QElapsedTimer sinceTick;
+    qint64 longestStill = 0;
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        ++ticks;
+        longestStill = qMax(longestStill, sinceTick.elapsed());
+        sinceTick.start();
+    });
+
     QPointer<QWidget> dialog;
     WindowDriver driver;
     driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&](QWidget *w) {
                       dialog = w;
-                      if (stalledAt == QLatin1String("dialog")) {
+                      if (stalledAt == QLatin1String("switch")) {
+                          // The keyboard on the printer box, then the next of the server's printers.
+                          auto *printers = w->findChild<QComboBox *>(QStringLiteral("printers"));
+                          QVERIFY(printers);
+                          const int from = printers->currentIndex();
+                          const QString other = printers->currentText() == Queue ? LetterQueue : Queue;
+                          const int to = printers->findText(other);
+                          QVERIFY2(to >= 0 && qAbs(to - from) == 1, qPrintable(other));
+                          printers->setFocus();
+                          QTRY_VERIFY(printers->hasFocus());
+                          m_cups.pause();
+                          ticker.start(100);
+                          sinceTick.start();
+                          DesktopTools::key(to > from ? QStringLiteral("Down") : QStringLiteral("Up"));
+                          QTRY_COMPARE_WITH_TIMEOUT(printers->currentIndex(), to, 30000);
+                      } else if (stalledAt == QLatin1String("dialog")) {
                           auto *printers = w->findChild<QComboBox *>(QStringLiteral("printers"));
                           printers->setCurrentIndex(printers->findText(Queue));
                           m_cups.pause();
@@ -1165,11 +1316,21 @@ void TestBrowserPrint::stalledServer()
         return note && note->isVisible() && note->text().contains(QStringLiteral("打印服务没有响应"));
     };
     QTRY_VERIFY2_WITH_TIMEOUT(told(), qPrintable(statusOf(preview)), 30000);
+    if (stalledAt == QLatin1String("switch")) {
+        const int told = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks > told + 5, 15000);
+        qInfo("the window stood still for at most %lld ms with the print server stopped", longestStill);
+    }
     QCOMPARE(BrowserFixture::evaluate(form->WebBrowser()->page(), QStringLiteral("6 * 7")).toInt(), 42);
     if (stalledAt == QLatin1String("preview"))
         QCOMPARE(driver.shown(), 0);
 
     if (then == QLatin1String("escape")) {
+        if (dialog) {
+            DesktopTools::key(QStringLiteral("Escape"));
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(preview->isActiveWindow(), 15000);
+        }
         DesktopTools::key(QStringLiteral("Escape"));
         QTRY_VERIFY_WITH_TIMEOUT(!preview, 15000);
     } else if (then == QLatin1String("file")) {
@@ -1193,6 +1354,12 @@ void TestBrowserPrint::stalledServer()
     } else {
         // The server answers again: the print goes on where it waited, and the job arrives.
         m_cups.resume();
+        if (stalledAt == QLatin1String("switch")) {
+            const auto *note = dialog->findChild<QLabel *>(QStringLiteral("Label_PrintServer"));
+            QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 30000);
+            QVERIFY(dialog->isActiveWindow());
+            DesktopTools::key(QStringLiteral("Return"));
+        }
         QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 60000);
         QCOMPARE(driver.shown(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(int(QDir(m_cups.spoolDir()).entryList({QStringLiteral("d*")}, QDir::Files).size()),

@@ -1,5 +1,6 @@
 #include "TShownPdf.h"
 
+#include <QRandomGenerator>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -23,26 +24,64 @@ const char FetchScript[] = R"JS((() => {
   return true;
 })())JS";
 
+// Frames read this long at most: the print waits for them.
+constexpr int FrameReadMs = 10000;
+constexpr int MostFramePolls = FrameReadMs / PollMs + 50;
+
+// %1: the mark, %2: whether to fetch the frames' documents, %3: how long a fetch may take.
 const char FramesOut[] = R"JS((() => {
+  const mark = '%1', read = %2, readMs = %3;
   const isPdf = (e) => {
     if ((e.type || '').toLowerCase() === 'application/pdf') return true;
     try { return e.contentDocument && e.contentDocument.contentType === 'application/pdf'; } catch (x) { return false; }
   };
+  const sourceOf = (e) => {
+    try { if (e.contentDocument && e.contentDocument.URL) return e.contentDocument.URL; } catch (x) {}
+    return e.src || e.data || '';
+  };
+  const name = (stand, source) => {
+    stand.style.border = '1px solid #888';
+    stand.firstChild.style.cssText += '; padding: 8px; font: 12px sans-serif; color: #000; text-decoration: none';
+    stand.firstChild.textContent = 'PDF: ' + decodeURIComponent(source.split('/').pop() || source);
+  };
   const out = [];
+  const reads = [];
   for (const e of document.querySelectorAll('iframe, frame, embed, object')) {
     if (!isPdf(e)) continue;
     const box = e.getBoundingClientRect();
     const style = getComputedStyle(e);
+    const source = sourceOf(e);
     const stand = document.createElement('div');
     stand.style.cssText = 'box-sizing: border-box; display: ' + (style.display === 'inline' ? 'inline-block' : style.display)
-      + '; width: ' + box.width + 'px; height: ' + box.height + 'px; border: 1px solid #888;'
-      + ' font: 12px sans-serif; padding: 8px; overflow: hidden; vertical-align: ' + style.verticalAlign;
-    const src = e.src || e.data || '';
-    stand.textContent = 'PDF: ' + decodeURIComponent(src.split('/').pop() || src);
+      + '; width: ' + box.width + 'px; height: ' + box.height + 'px; overflow: hidden; break-inside: avoid;'
+      + ' background: #fff; vertical-align: ' + style.verticalAlign;
+    const link = document.createElement('a');
+    link.href = mark + out.length;
+    link.style.cssText = 'display: block; box-sizing: border-box; width: 100%; height: 100%; overflow: hidden';
+    stand.appendChild(link);
     e.replaceWith(stand);
     out.push([stand, e]);
+    if (!read) {
+      name(stand, source);
+      continue;
+    }
+    const stop = new AbortController();
+    const timer = setTimeout(() => stop.abort(), readMs);
+    reads.push(fetch(source, {credentials: 'include', signal: stop.signal})
+      .then(r => { if (!r.ok) throw new Error('HTTP ' + r.status); return r.blob(); })
+      .then(b => new Promise((resolve, reject) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(reader.result);
+        reader.onerror = () => reject(reader.error);
+        reader.readAsDataURL(b);
+      }))
+      .then(url => url, () => { name(stand, source); return ''; })
+      .finally(() => clearTimeout(timer)));
   }
   window.__quornelPdfFrames = out;
+  window.__quornelFramePdfs = null;
+  if (read)
+    Promise.all(reads).then(pdfs => { window.__quornelFramePdfs = {mark, pdfs}; });
   return out.length;
 })())JS";
 
@@ -53,7 +92,15 @@ const char FramesBack[] = R"JS((() => {
 
 } // namespace
 
-QString TShownPdf::framesOutScript() { return QString::fromUtf8(FramesOut); }
+QString TShownPdf::framesOutScript(const QString &mark, bool read)
+{
+    return QString::fromUtf8(FramesOut).arg(mark, read ? QStringLiteral("true") : QStringLiteral("false")).arg(FrameReadMs);
+}
+
+QString TShownPdf::newFrameMark()
+{
+    return QStringLiteral("https://quornel-frame.invalid/%1/").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
 QString TShownPdf::framesBackScript() { return QString::fromUtf8(FramesBack); }
 
 TShownPdf::TShownPdf(QWebEnginePage *page, QObject *parent)
@@ -63,6 +110,9 @@ TShownPdf::TShownPdf(QWebEnginePage *page, QObject *parent)
     m_poll.setInterval(PollMs);
     m_poll.setSingleShot(true);
     connect(&m_poll, &QTimer::timeout, this, &TShownPdf::poll);
+    m_framesPoll.setInterval(PollMs);
+    m_framesPoll.setSingleShot(true);
+    connect(&m_framesPoll, &QTimer::timeout, this, &TShownPdf::pollFrames);
 }
 
 QString TShownPdf::isPdfScript() { return QStringLiteral("document.contentType === 'application/pdf'"); }
@@ -105,4 +155,44 @@ void TShownPdf::finish(const QByteArray &pdf, const QString &error)
     if (m_page)
         m_page->runJavaScript(QStringLiteral("delete window.__quornelPdf"), QWebEngineScript::ApplicationWorld);
     Q_EMIT done(pdf, pdf.startsWith("%PDF") || !error.isEmpty() ? error : QStringLiteral("不是 PDF 文档。"));
+}
+
+void TShownPdf::readFrames(const QString &mark)
+{
+    m_frameMark = mark;
+    m_framePolls = 0;
+    m_framesPoll.start();
+}
+
+void TShownPdf::pollFrames()
+{
+    if (!m_page || m_frameMark.isEmpty())
+        return;
+    QPointer<TShownPdf> self(this);
+    const QString script = QStringLiteral("(() => { const f = window.__quornelFramePdfs;"
+                                          " return f && f.mark === '%1' ? f.pdfs : null; })()")
+                               .arg(m_frameMark);
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, mark = m_frameMark](const QVariant &result) {
+        if (!self || mark != self->m_frameMark)
+            return;
+        if (result.typeId() == QMetaType::QVariantList) {
+            QList<QByteArray> pdfs;
+            for (const QVariant &url : result.toList()) {
+                const QString text = url.toString();
+                const QByteArray pdf = QByteArray::fromBase64(text.mid(text.indexOf(u',') + 1).toLatin1());
+                pdfs.append(text.startsWith(QLatin1String("data:")) && pdf.startsWith("%PDF") ? pdf : QByteArray());
+            }
+            self->m_frameMark.clear();
+            self->m_page->runJavaScript(QStringLiteral("delete window.__quornelFramePdfs"), QWebEngineScript::ApplicationWorld);
+            Q_EMIT self->framesRead(pdfs);
+            return;
+        }
+        // The page's fetches give up by themselves; this only covers a page that never answers.
+        if (++self->m_framePolls >= MostFramePolls) {
+            self->m_frameMark.clear();
+            Q_EMIT self->framesRead({});
+            return;
+        }
+        self->m_framesPoll.start();
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -22,23 +23,37 @@ public:
     static QString isPdfScript();
 
     // The engine prints a page holding a PDF viewer in a frame as that viewer's blank interface,
-    // the page's own content lost. For the print, each such frame gives way to a box of its size
-    // naming the document (the script gives back how many); the other script puts them back.
-    static QString framesOutScript();
+    // the page's own content lost. For the print, each such frame gives way to a blank box of its
+    // size covered by a link to frameMark() + its number, which the engine's PDF keeps as a link
+    // annotation over the box: that is where the frame's document goes (PlaceFramePdfs). With
+    // `read`, the script also starts fetching each frame's document as the page fetched it (a box
+    // whose document cannot be read names it instead); without, every box names its document.
+    // It gives back how many frames it set aside; the other script puts them back.
+    static QString framesOutScript(const QString &mark, bool read);
     static QString framesBackScript();
+    // A new mark for each print: an address no page links to, never loaded.
+    static QString newFrameMark();
 
     // Starts fetching; done() follows once, with the document or what went wrong.
     void fetch();
+    // Waits for the documents framesOutScript(mark, true) fetches; framesRead() follows once, with
+    // one document per frame, empty where it could not be read. A new call drops the one before.
+    void readFrames(const QString &mark);
 
 Q_SIGNALS:
     void done(const QByteArray &pdf, const QString &error);
+    void framesRead(const QList<QByteArray> &pdfs);
 
 private:
     void poll();
+    void pollFrames();
     void finish(const QByteArray &pdf, const QString &error);
 
     QPointer<QWebEnginePage> m_page;
     QTimer m_poll;
     int m_polls = 0;
     bool m_running = false;
+    QTimer m_framesPoll;
+    int m_framePolls = 0;
+    QString m_frameMark;
 };

@@ -1,5 +1,7 @@
 #include "LoopbackServer.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -185,7 +187,16 @@ LoopbackServer::Response LoopbackServer::responseFor(const QByteArray &path) con
 
 void LoopbackServer::answer(QTcpSocket *socket, const Request &request)
 {
-    const Response response = responseFor(request.target.split('?').first());
+    Response response = responseFor(request.target.split('?').first());
+    if (!response.cookie.isEmpty()) {
+        const QList<QByteArray> cookies = request.header("Cookie").split(';');
+        if (std::none_of(cookies.begin(), cookies.end(),
+                         [&response](const QByteArray &c) { return c.trimmed() == response.cookie; })) {
+            response = Response();
+            response.status = 403;
+            response.body = "<!doctype html><title>403</title><p>Not signed in";
+        }
+    }
     auto send = [socket, response, request] {
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;

@@ -44,6 +44,8 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         int delayMs = 0;
         Behaviour behaviour = Behaviour::Answer;
+        // Answered only to a request that carries this cookie (name=value); others get 403.
+        QByteArray cookie;
     };
 
     explicit LoopbackServer(QObject *parent = nullptr);

@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "BrowserLog.h"
+#include "TPrintServer.h"
 
 #ifdef QUORNEL_CUPS
 #include <cups/cups.h>
@@ -120,14 +121,14 @@ int giveUp(http_t *, void *timedOut)
 // Runs on a worker thread: a slow or absent print server never holds up the window.
 QString sendToCups(const CupsJob &job)
 {
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ServerWaitMs,
-                                nullptr);
+    // At the program's end this connection is shut down: the job is then lost, and the worker ends at once.
+    http_t *http = TPrintServer::connectWorker(ServerWaitMs);
     if (!http)
         return QStringLiteral("打印机 %1 未接受打印任务：%2")
             .arg(QString::fromUtf8(job.printer), QString::fromUtf8(cupsLastErrorString()));
     bool timedOut = false;
     httpSetTimeout(http, ServerWaitMs / 1000.0, giveUp, &timedOut);
-    const auto closed = qScopeGuard([http] { httpClose(http); });
+    const auto closed = qScopeGuard([http] { TPrintServer::closeWorker(http); });
 
     cups_option_t *options = nullptr;
     int count = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QDateTime>
 #include <QString>
 
@@ -21,3 +22,9 @@ bool CanStampHeaderFooter();
 // `bottomMillimetres` are the margins they stand in.
 QByteArray StampHeaderFooter(const QByteArray &pdf, const HeaderFooter &texts, qreal topMillimetres,
                              qreal bottomMillimetres);
+
+// The engine's PDF with each frame's document drawn where the frame stood: the first page of
+// `frames[n]`, scaled to the box's width and clipped to it, over each link annotation to `mark`
+// followed by n (see TShownPdf::framesOutScript). The marking links go, whether or not a document
+// could be drawn; `pdf` unchanged where that fails or this build has no qpdf.
+QByteArray PlaceFramePdfs(const QByteArray &pdf, const QString &mark, const QList<QByteArray> &frames);

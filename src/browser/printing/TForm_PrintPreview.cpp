@@ -8,7 +8,6 @@
 #include <QSpinBox>
 #include <QWheelEvent>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
@@ -16,14 +15,16 @@
 #include <QPdfView>
 #include <QPushButton>
 #include <QScreen>
-#include <QStackedLayout>
-#include <QVBoxLayout>
+#include <QStackedWidget>
+
+#include <utility>
 
 #include "PageDialog.h"
 #include "PdfStamp.h"
 #include "TForm_PageSetup.h"
 #include "TPrintDialog.h"
 #include "TPrintServer.h"
+#include "ui_TForm_PrintPreview.h"
 
 namespace {
 
@@ -43,61 +44,39 @@ constexpr qreal DefaultMarginMillimetres = 10;
 
 TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::TForm_PrintPreview>())
     , m_layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                QMarginsF(DefaultMarginMillimetres, DefaultMarginMillimetres, DefaultMarginMillimetres,
                          DefaultMarginMillimetres),
                QPageLayout::Millimeter)
     , m_server(new TPrintServer(this))
     , m_document(new QPdfDocument(this))
-    , m_pages(new QPdfView(this))
-    , m_coming(new QLabel(QStringLiteral("正在生成打印预览…"), this))
-    , m_status(new QLabel(this))
-    , m_paper(new QComboBox(this))
-    , m_orientation(new QComboBox(this))
-    , m_previous(new QPushButton(QStringLiteral("上一页"), this))
-    , m_pageField(new QSpinBox(this))
-    , m_next(new QPushButton(QStringLiteral("下一页"), this))
-    , m_zoom(new QComboBox(this))
-    , m_headers(new QCheckBox(QStringLiteral("页眉和页脚(&H)"), this))
-    , m_backgrounds(new QCheckBox(QStringLiteral("背景图形(&B)"), this))
     , m_openedAt(QDateTime::currentDateTime())
-    , m_setup(new QPushButton(QStringLiteral("页面设置…"), this))
-    , m_print(new QPushButton(QStringLiteral("打印…"), this))
-    , m_toFile(new QPushButton(QStringLiteral("打印到文件…"), this))
-    , m_close(new QPushButton(QStringLiteral("关闭"), this))
 {
-    setObjectName(QStringLiteral("PrintPreview"));
-    setWindowTitle(QStringLiteral("打印预览"));
+    ui->setupUi(this);
+    m_pages = ui->View_Pages;
+    m_stack = ui->Stack_Pages;
+    m_coming = ui->Label_Coming;
+    m_status = ui->Label_Status;
+    m_paper = ui->ComboBox_Paper;
+    m_orientation = ui->ComboBox_Orientation;
+    m_previous = ui->Button_Previous;
+    m_pageField = ui->SpinBox_Page;
+    m_next = ui->Button_Next;
+    m_zoom = ui->ComboBox_Zoom;
+    m_headers = ui->CheckBox_Headers;
+    m_backgrounds = ui->CheckBox_Backgrounds;
+    m_setup = ui->Button_PageSetup;
+    m_print = ui->Button_Print;
+    m_toFile = ui->Button_ToFile;
+    m_close = ui->Button_Close;
     setWindowIcon(QApplication::windowIcon());
     // A long report is read at the size of the screen.
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    m_pages->setObjectName(QStringLiteral("View_Pages"));
-    m_coming->setObjectName(QStringLiteral("Label_Coming"));
-    m_status->setObjectName(QStringLiteral("Label_Status"));
-    m_paper->setObjectName(QStringLiteral("ComboBox_Paper"));
-    m_orientation->setObjectName(QStringLiteral("ComboBox_Orientation"));
-    m_setup->setObjectName(QStringLiteral("Button_PageSetup"));
-    m_print->setObjectName(QStringLiteral("Button_Print"));
-    m_toFile->setObjectName(QStringLiteral("Button_ToFile"));
     m_toFile->hide();
-    m_close->setObjectName(QStringLiteral("Button_Close"));
-    m_previous->setObjectName(QStringLiteral("Button_Previous"));
-    m_pageField->setObjectName(QStringLiteral("SpinBox_Page"));
-    m_next->setObjectName(QStringLiteral("Button_Next"));
-    m_zoom->setObjectName(QStringLiteral("ComboBox_Zoom"));
-    m_headers->setObjectName(QStringLiteral("CheckBox_Headers"));
-    m_backgrounds->setObjectName(QStringLiteral("CheckBox_Backgrounds"));
     m_headers->setChecked(CanStampHeaderFooter());
     m_headers->setVisible(CanStampHeaderFooter());
     m_backgrounds->setChecked(false);
-    m_pageField->setAccessibleName(QStringLiteral("页码"));
-    m_pageField->setPrefix(QStringLiteral("第 "));
-    m_pageField->setRange(0, 0);
-    m_pageField->setKeyboardTracking(false);
-    // The pages are a stop of their own for the keyboard (arrows, Page Up/Down, Home, End), named
-    // for screen readers, which also hear the page it is on.
-    m_pages->setAccessibleName(QStringLiteral("打印预览页面"));
-    m_pages->setFocusPolicy(Qt::StrongFocus);
 
     m_docName = QApplication::applicationDisplayName();
 
@@ -118,7 +97,6 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     m_pages->viewport()->installEventFilter(this);
     m_pageField->installEventFilter(this);
     showZoomInControls();
-    m_coming->setAlignment(Qt::AlignCenter);
     QFont comingFont = m_coming->font();
     comingFont.setPointSizeF(comingFont.pointSizeF() * 1.5);
     m_coming->setFont(comingFont);
@@ -154,6 +132,13 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     connect(m_print, &QPushButton::clicked, this, &TForm_PrintPreview::openPrintDialog);
     connect(m_toFile, &QPushButton::clicked, this, &TForm_PrintPreview::chooseFile);
     connect(m_server, &TPrintServer::answered, this, [this](TPrintServer::State state) { serverAnswered(int(state)); });
+    // Qt's printer and print dialog ask the server on this thread: never for longer than the guard allows.
+    m_server->guardGuiThread();
+    connect(m_server, &TPrintServer::guiThreadFreed, this, [this] {
+        m_serverDown = true;
+        showNotAnswering();
+        m_server->ask();
+    });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_previous, &QPushButton::clicked, this, [this] { goToPage(m_pages->pageNavigator()->currentPage() - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { goToPage(m_pages->pageNavigator()->currentPage() + 1); });
@@ -189,44 +174,7 @@ TForm_PrintPreview::TForm_PrintPreview(QWidget *parent)
     zoomKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(QKeySequence::ZoomOut)}, -1);
     zoomKeys({QKeySequence(Qt::CTRL | Qt::Key_0)}, 0);
     // Enter prints: 打印… is the default button and has the keyboard from the start.
-    m_print->setDefault(true);
     m_print->setFocus(Qt::OtherFocusReason);
-
-    // Each box named by the label before it (its buddy), for screen readers and Alt+key.
-    const auto labelled = [this](const QString &text, QWidget *box) {
-        auto *label = new QLabel(text, this);
-        label->setBuddy(box);
-        return label;
-    };
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(labelled(QStringLiteral("纸张(&Z)："), m_paper));
-    bar->addWidget(m_paper);
-    bar->addWidget(labelled(QStringLiteral("方向(&O)："), m_orientation));
-    bar->addWidget(m_orientation);
-    bar->addWidget(m_setup);
-    bar->addSpacing(12);
-    bar->addWidget(m_status, 1);
-    bar->addWidget(m_toFile);
-    bar->addWidget(m_print);
-    bar->addWidget(m_close);
-    m_stack = new QStackedLayout;
-    m_stack->addWidget(m_coming);
-    m_stack->addWidget(m_pages);
-    auto *moves = new QHBoxLayout;
-    moves->addWidget(m_previous);
-    moves->addWidget(m_pageField);
-    moves->addWidget(m_next);
-    moves->addSpacing(12);
-    moves->addWidget(labelled(QStringLiteral("缩放(&S)："), m_zoom));
-    moves->addWidget(m_zoom);
-    moves->addSpacing(12);
-    moves->addWidget(m_headers);
-    moves->addWidget(m_backgrounds);
-    moves->addStretch(1);
-    auto *layoutBox = new QVBoxLayout(this);
-    layoutBox->addLayout(bar);
-    layoutBox->addLayout(moves);
-    layoutBox->addLayout(m_stack, 1);
 
     QSize size(900, 1000);
     if (const QScreen *s = parent ? parent->screen() : QApplication::primaryScreen())
@@ -451,6 +399,8 @@ void TForm_PrintPreview::makePrinter()
 void TForm_PrintPreview::serverAnswered(int state)
 {
     if (TPrintServer::State(state) == TPrintServer::State::Answers) {
+        if (std::exchange(m_serverDown, false) && !m_dialogWanted && !m_sending)
+            m_status->setText(QStringLiteral("共 %1 页").arg(pageCount()));
         makePrinter();
         m_toFile->hide();
         if (m_dialogWanted) {
@@ -469,13 +419,18 @@ void TForm_PrintPreview::serverAnswered(int state)
         }
         return;
     }
-    if (!m_dialogWanted)
+    if (!m_dialogWanted && !m_serverDown)
         return;
+    showNotAnswering();
+    m_server->ask();
+}
+
+void TForm_PrintPreview::showNotAnswering()
+{
     // The window stays live: the user may wait (the server is asked again), save the pages, or close.
     m_status->setText(QStringLiteral("打印服务没有响应。可以等待、打印到文件或关闭。"));
     m_toFile->show();
     m_toFile->setEnabled(!m_pdf.isEmpty());
-    m_server->ask();
 }
 
 void TForm_PrintPreview::chooseFile()

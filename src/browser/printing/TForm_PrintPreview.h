@@ -19,8 +19,12 @@ class QLabel;
 class QPdfDocument;
 class QPdfView;
 class QPushButton;
-class QStackedLayout;
+class QStackedWidget;
 class TPrintServer;
+
+namespace Ui {
+class TForm_PrintPreview;
+}
 
 // The print preview: the pages drawn from the very PDF the engine made for the printer, so what
 // is seen is what prints. It comes up at once and says the pages are on their way; paper,
@@ -95,6 +99,7 @@ private:
     void openPageSetup();
     void openPrintDialog();
     void serverAnswered(int state);
+    void showNotAnswering();
     void makePrinter();
     void chooseFile();
     void openOver(QDialog *dialog);
@@ -110,6 +115,7 @@ private:
     void showZoomInControls();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    std::unique_ptr<Ui::TForm_PrintPreview> ui;
     QPageLayout m_layout;
     QString m_docName;
     std::unique_ptr<QPrinter> m_printer;
@@ -119,7 +125,7 @@ private:
     QPageLayout m_documentLayout;
     QPdfDocument *m_document = nullptr;
     QPdfView *m_pages = nullptr;
-    QStackedLayout *m_stack = nullptr;
+    QStackedWidget *m_stack = nullptr;
     QLabel *m_coming = nullptr;
     QLabel *m_status = nullptr;
     QComboBox *m_paper = nullptr;
@@ -143,6 +149,8 @@ private:
     QPointer<QDialog> m_over;
     // 打印… was pressed: the print dialog opens once the print server answers.
     bool m_dialogWanted = false;
+    // The guard cut a question of Qt's to the server loose: asked again until it answers.
+    bool m_serverDown = false;
     // The user chose the paper here: the default printer's paper no longer replaces it.
     bool m_paperChosen = false;
     bool m_marginsChosen = false;

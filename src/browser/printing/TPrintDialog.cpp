@@ -9,6 +9,8 @@
 
 #include "TPrintServer.h"
 
+#include <utility>
+
 TPrintDialog::TPrintDialog(QPrinter *printer, TPrintServer *server, QWidget *parent)
     : QPrintDialog(printer, parent)
     , m_server(server)
@@ -21,6 +23,12 @@ TPrintDialog::TPrintDialog(QPrinter *printer, TPrintServer *server, QWidget *par
     if (layout())
         layout()->addWidget(m_note);
     connect(m_server, &TPrintServer::answered, this, [this](TPrintServer::State state) { serverAnswered(int(state)); });
+    // Qt's dialog asked the server on this thread (another printer picked) and was cut loose.
+    connect(m_server, &TPrintServer::guiThreadFreed, this, [this] {
+        m_serverDown = true;
+        showNotAnswering();
+        m_server->ask();
+    });
     if (auto *printers = findChild<QComboBox *>(QStringLiteral("printers"))) {
         connect(printers, &QComboBox::currentIndexChanged, this, &TPrintDialog::printerChosen);
         printerChosen();
@@ -66,17 +74,23 @@ void TPrintDialog::accept()
     m_server->ask();
 }
 
-void TPrintDialog::serverAnswered(int state)
+void TPrintDialog::showNotAnswering()
 {
-    if (!m_waiting)
-        return;
-    if (TPrintServer::State(state) == TPrintServer::State::Answers) {
-        m_waiting = false;
-        m_note->hide();
-        QPrintDialog::accept();
-        return;
-    }
     m_note->setText(QStringLiteral("打印服务没有响应。可以继续等待，选择打印到文件，或取消。"));
     m_note->show();
+}
+
+void TPrintDialog::serverAnswered(int state)
+{
+    if (!m_waiting && !m_serverDown)
+        return;
+    if (TPrintServer::State(state) == TPrintServer::State::Answers) {
+        m_serverDown = false;
+        m_note->hide();
+        if (std::exchange(m_waiting, false))
+            QPrintDialog::accept();
+        return;
+    }
+    showNotAnswering();
     m_server->ask();
 }

@@ -27,9 +27,12 @@ public:
 private:
     bool toFile() const;
     void serverAnswered(int state);
+    void showNotAnswering();
     void printerChosen();
 
     TPrintServer *m_server;
     QLabel *m_note;
     bool m_waiting = false;
+    // The guard cut Qt's own question to the server loose: asked again until it answers.
+    bool m_serverDown = false;
 };

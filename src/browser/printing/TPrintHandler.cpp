@@ -44,9 +44,11 @@ TPrintHandler::TPrintHandler(QWebEngineView *view)
     : TViewPrinter(view)
     , m_view(view)
     , m_shownPdf(new TShownPdf(view->page(), this))
+    , m_framePdfs(new TShownPdf(view->page(), this))
 {
     connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, &TPrintHandler::rendererEnded);
     connect(m_shownPdf, &TShownPdf::done, this, &TPrintHandler::shownPdfRead);
+    connect(m_framePdfs, &TShownPdf::framesRead, this, &TPrintHandler::framesRead);
     // The engine puts the page in a child widget created later; the user's clicks and keys reach that.
     view->installEventFilter(this);
     for (QWidget *child : view->findChildren<QWidget *>())
@@ -139,6 +141,7 @@ void TPrintHandler::previewClosed()
     // Not sent yet (the renderer has not answered): then it is not sent at all, and the page is
     // given back as it was.
     if (m_making && !m_engineHolds) {
+        m_readingFrames = false;
         restorePage();
         m_making = false;
         m_ready = PdfReady();
@@ -212,7 +215,12 @@ void TPrintHandler::makePdf(const QPageLayout &layout, const QPageRanges &ranges
     // moving the first page's content down, for this layout only.
     m_extraTop = m_preview ? m_preview->firstPageExtraTop() : 0;
     m_framesBack = false;
-    QString prepare = TShownPdf::framesOutScript();
+    m_readingFrames = false;
+    m_frameDocuments.clear();
+    // Chromium prints a PDF frame's document in the frame's box: without qpdf to draw it there,
+    // the box names it.
+    m_frameMark = TShownPdf::newFrameMark();
+    QString prepare = TShownPdf::framesOutScript(m_frameMark, CanStampHeaderFooter());
     // Background graphics as the preview's switch says; a page's print-color-adjust: exact still counts.
     m_view->page()->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds,
                                              m_preview && m_preview->printsBackgrounds());
@@ -229,8 +237,24 @@ void TPrintHandler::makePdf(const QPageLayout &layout, const QPageRanges &ranges
                                       if (!self || run != self->m_pdfRun || !self->m_making)
                                           return;
                                       self->m_framesBack = framesOut.toInt() > 0;
-                                      self->sendWhenAnswering(run, layout, ranges);
+                                      if (!self->m_framesBack || !CanStampHeaderFooter())
+                                          return self->sendWhenAnswering(run, layout, ranges);
+                                      // The frames' documents first: a box whose document cannot be
+                                      // read names it, and that must be in the page when it is laid out.
+                                      self->m_readingFrames = true;
+                                      self->m_waitingLayout = layout;
+                                      self->m_waitingRanges = ranges;
+                                      self->m_framePdfs->readFrames(self->m_frameMark);
                                   });
+}
+
+void TPrintHandler::framesRead(const QList<QByteArray> &pdfs)
+{
+    if (!m_readingFrames || !m_making)
+        return;
+    m_readingFrames = false;
+    m_frameDocuments = pdfs;
+    sendWhenAnswering(m_pdfRun, m_waitingLayout, m_waitingRanges);
 }
 
 void TPrintHandler::sendWhenAnswering(quint64 run, const QPageLayout &layout, const QPageRanges &ranges)
@@ -282,10 +306,12 @@ void TPrintHandler::pdfArrived(quint64 run, const QByteArray &enginePdf)
         return;
     m_making = false;
     m_engineHolds = false;
-    // The engine cannot draw headers and footers: they are stamped onto its PDF, as text.
-    const QByteArray pdf = m_header && !enginePdf.isEmpty()
-                               ? StampHeaderFooter(enginePdf, *m_header, m_headerMargins.top(), m_headerMargins.bottom())
-                               : enginePdf;
+    // The frames' documents where their boxes landed, then the headers and footers the engine
+    // cannot draw: stamped onto its PDF, as text.
+    QByteArray pdf = m_framesBack && !enginePdf.isEmpty() ? PlaceFramePdfs(enginePdf, m_frameMark, m_frameDocuments) : enginePdf;
+    m_frameDocuments.clear();
+    if (m_header && !pdf.isEmpty())
+        pdf = StampHeaderFooter(pdf, *m_header, m_headerMargins.top(), m_headerMargins.bottom());
     restorePage();
     const PdfReady ready = std::exchange(m_ready, PdfReady());
     QPointer<TPrintHandler> self(this);
@@ -304,6 +330,7 @@ void TPrintHandler::rendererEnded()
     // prepared is gone with the renderer.
     m_extraTop = 0;
     m_framesBack = false;
+    m_readingFrames = false;
     if (m_making)
         pdfArrived(m_pdfRun, QByteArray());
 }

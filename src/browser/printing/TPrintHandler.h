@@ -66,12 +66,15 @@ private:
     void print();
     void printToFile(const QString &fileName);
     void shownPdfRead(const QByteArray &pdf, const QString &error);
+    void framesRead(const QList<QByteArray> &pdfs);
     void previewClosed();
     void waitForEngine(QWidget *window);
 
     QWebEngineView *m_view = nullptr;
     QPointer<TForm_PrintPreview> m_preview;
     TShownPdf *m_shownPdf = nullptr;
+    // The documents of the page's PDF frames, drawn into its PDF where the frames stood.
+    TShownPdf *m_framePdfs = nullptr;
     // The user closed a preview and has not clicked or typed in the page since.
     bool m_pageMayNotAsk = false;
     // Said once for each such time: a page may keep asking thousands of times a second.
@@ -87,6 +90,13 @@ private:
     // What the PDF on its way needs done to it, and to the page once it is made.
     qreal m_extraTop = 0;
     bool m_framesBack = false;
+    // The mark the frames' boxes carry in the engine's PDF, and their documents once read.
+    QString m_frameMark;
+    QList<QByteArray> m_frameDocuments;
+    // The frames' documents are being read; the engine is asked for this layout afterwards.
+    bool m_readingFrames = false;
+    QPageLayout m_waitingLayout;
+    QPageRanges m_waitingRanges;
     std::optional<HeaderFooter> m_header;
     QMarginsF m_headerMargins;
     bool m_layoutWaiting = false;
