@@ -48,6 +48,7 @@
 #include "TForm_PrintPreview.h"
 #include "TPrintCommands.h"
 #include "TPrintHandler.h"
+#include "TPrintServer.h"
 #include "TRzBitBtn.h"
 #include "TestMain.h"
 #include "Unit_MessageBox.h"
@@ -1276,6 +1277,13 @@ void TestBrowserPrint::stalledServer()
         sinceTick.start();
     });
 
+    // Whether the GUI thread was ever held waiting on the server long enough for the guard to
+    // cut it loose: the printer picked is asked for off the GUI thread, so never.
+    int guiThreadFreed = 0;
+    auto *server = preview->findChild<TPrintServer *>();
+    QVERIFY(server);
+    connect(server, &TPrintServer::guiThreadFreed, this, [&guiThreadFreed] { ++guiThreadFreed; });
+
     QPointer<QWidget> dialog;
     WindowDriver driver;
     driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&](QWidget *w) {
@@ -1320,6 +1328,7 @@ void TestBrowserPrint::stalledServer()
         const int told = ticks;
         QTRY_VERIFY_WITH_TIMEOUT(ticks > told + 5, 15000);
         qInfo("the window stood still for at most %lld ms with the print server stopped", longestStill);
+        QCOMPARE(guiThreadFreed, 0);
     }
     QCOMPARE(BrowserFixture::evaluate(form->WebBrowser()->page(), QStringLiteral("6 * 7")).toInt(), 42);
     if (stalledAt == QLatin1String("preview"))

@@ -32,6 +32,17 @@ TPrintDialog::TPrintDialog(QPrinter *printer, TPrintServer *server, QWidget *par
     if (auto *printers = findChild<QComboBox *>(QStringLiteral("printers"))) {
         connect(printers, &QComboBox::currentIndexChanged, this, &TPrintDialog::printerChosen);
         printerChosen();
+        // Qt's printer widget handles a printer picked by asking the server for it at once: it
+        // hears of it from here instead, once the server has answered.
+        for (QObject *o = printers->parent(); o && o != this; o = o->parent()) {
+            if (o->metaObject()->indexOfMethod("_q_printerChanged(int)") < 0)
+                continue;
+            if (QObject::disconnect(printers, SIGNAL(currentIndexChanged(int)), o, SLOT(_q_printerChanged(int)))) {
+                m_printerWidget = o;
+                connect(printers, &QComboBox::currentIndexChanged, this, &TPrintDialog::printerPicked);
+            }
+            break;
+        }
     }
 }
 
@@ -60,6 +71,31 @@ void TPrintDialog::printerChosen()
     }
 }
 
+void TPrintDialog::printerPicked(int index)
+{
+    const auto *printers = findChild<QComboBox *>(QStringLiteral("printers"));
+    if (!printers || printers->itemText(index) == fileEntryText()) {
+        // A file asks no server.
+        m_pendingPrinter = -1;
+        if (!m_waiting)
+            m_note->hide();
+        applyPrinter(index);
+        return;
+    }
+    m_pendingPrinter = index;
+    if (!m_note->isVisible()) {
+        m_note->setText(QStringLiteral("正在连接打印服务…"));
+        m_note->show();
+    }
+    m_server->ask();
+}
+
+void TPrintDialog::applyPrinter(int index)
+{
+    if (m_printerWidget)
+        QMetaObject::invokeMethod(m_printerWidget, "_q_printerChanged", Q_ARG(int, index));
+}
+
 void TPrintDialog::accept()
 {
     if (toFile()) {
@@ -82,11 +118,15 @@ void TPrintDialog::showNotAnswering()
 
 void TPrintDialog::serverAnswered(int state)
 {
-    if (!m_waiting && !m_serverDown)
+    if (!m_waiting && !m_serverDown && m_pendingPrinter < 0)
         return;
     if (TPrintServer::State(state) == TPrintServer::State::Answers) {
         m_serverDown = false;
         m_note->hide();
+        if (const int index = std::exchange(m_pendingPrinter, -1); index >= 0) {
+            const auto *printers = findChild<QComboBox *>(QStringLiteral("printers"));
+            applyPrinter(printers ? printers->currentIndex() : index);
+        }
         if (std::exchange(m_waiting, false))
             QPrintDialog::accept();
         return;

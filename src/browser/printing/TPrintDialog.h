@@ -5,9 +5,9 @@
 class QLabel;
 class TPrintServer;
 
-// Qt's print dialog, whose Print asks the print server first, off the GUI thread: Qt's own accept
-// asks the server for the chosen printer on the GUI thread and would wait as long as the server
-// does. While the server does not answer, the dialog says so and stays usable: the user can wait,
+// Qt's print dialog, whose Print and printer box ask the print server first, off the GUI thread:
+// Qt's own accept, and its handling of another printer picked, ask the server for that printer on
+// the GUI thread and would wait as long as the server does. While the server does not answer, the dialog says so and stays usable: the user can wait,
 // choose printing to a file, or cancel. Choices the engine's PDF job cannot carry out are not
 // offered: reversed order for a file (the file is the engine's PDF as it is).
 class TPrintDialog final : public QPrintDialog
@@ -29,10 +29,17 @@ private:
     void serverAnswered(int state);
     void showNotAnswering();
     void printerChosen();
+    void printerPicked(int index);
+    // Lets Qt's dialog take the printer picked: it asks the server for it now.
+    void applyPrinter(int index);
 
     TPrintServer *m_server;
     QLabel *m_note;
     bool m_waiting = false;
     // The guard cut Qt's own question to the server loose: asked again until it answers.
     bool m_serverDown = false;
+    // Qt's own handler of the printer box, which hears of a printer picked only once the server
+    // answered; null where it could not be found (the guard still bounds its wait).
+    QObject *m_printerWidget = nullptr;
+    int m_pendingPrinter = -1;
 };
