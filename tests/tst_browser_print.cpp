@@ -1070,7 +1070,9 @@ void TestBrowserPrint::printOptions()
                       printers->setCurrentIndex(printers->findText(Queue));
                       auto *set = w->findChild<QComboBox *>(QStringLiteral("pageSetCombo"));
                       auto *reverse = w->findChild<QCheckBox *>(QStringLiteral("reverse"));
-                      QVERIFY(set && set->isEnabled() && reverse && reverse->isEnabled());
+                      QVERIFY(set && reverse);
+                      // Offered once the server has told about the printer picked.
+                      QTRY_VERIFY_WITH_TIMEOUT(set->isEnabled() && reverse->isEnabled(), 15000);
                       set->setCurrentIndex(pageSet);
                       reverse->setChecked(reversed);
                       DesktopTools::key(QStringLiteral("Return"));

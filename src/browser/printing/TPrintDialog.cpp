@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QTabWidget>
 
 #include "TPrintServer.h"
 
@@ -79,15 +80,32 @@ void TPrintDialog::printerPicked(int index)
         m_pendingPrinter = -1;
         if (!m_waiting)
             m_note->hide();
+        setPrinterChoicesEnabled(true);
         applyPrinter(index);
         return;
     }
     m_pendingPrinter = index;
+    // Qt sets these for the printer when it takes it: what was chosen meanwhile would be lost.
+    setPrinterChoicesEnabled(false);
     if (!m_note->isVisible()) {
         m_note->setText(QStringLiteral("正在连接打印服务…"));
         m_note->show();
     }
     m_server->ask();
+}
+
+void TPrintDialog::setPrinterChoicesEnabled(bool enabled)
+{
+    if (auto *properties = findChild<QWidget *>(QStringLiteral("properties")))
+        properties->setEnabled(enabled);
+    if (auto *reverse = findChild<QWidget *>(QStringLiteral("reverse"))) {
+        for (QWidget *w = reverse->parentWidget(); w && w != this; w = w->parentWidget()) {
+            if (qobject_cast<QTabWidget *>(w)) {
+                w->setEnabled(enabled);
+                break;
+            }
+        }
+    }
 }
 
 void TPrintDialog::applyPrinter(int index)
@@ -126,6 +144,7 @@ void TPrintDialog::serverAnswered(int state)
         if (const int index = std::exchange(m_pendingPrinter, -1); index >= 0) {
             const auto *printers = findChild<QComboBox *>(QStringLiteral("printers"));
             applyPrinter(printers ? printers->currentIndex() : index);
+            setPrinterChoicesEnabled(true);
         }
         if (std::exchange(m_waiting, false))
             QPrintDialog::accept();

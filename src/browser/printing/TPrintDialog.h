@@ -32,6 +32,8 @@ private:
     void printerPicked(int index);
     // Lets Qt's dialog take the printer picked: it asks the server for it now.
     void applyPrinter(int index);
+    // The choices that belong to a printer, not to be made for the old one while the new one waits.
+    void setPrinterChoicesEnabled(bool enabled);
 
     TPrintServer *m_server;
     QLabel *m_note;
