@@ -87,10 +87,9 @@ def memory_mb(pids):
     return pss / 1024.0, rss / 1024.0
 
 
-def cpu_ns(pids):
-    """CPU time of each thread of `pids`, in nanoseconds. The scheduler's own count: utime and stime
-    come in 10 ms ticks, too coarse to tell a few hundredths of a percent apart over half a minute."""
-    used = {}
+def per_thread(pids, read):
+    """`read(task folder)` for each thread of `pids`, keyed by (pid, tid); threads gone meanwhile are left out."""
+    values = {}
     for p in pids:
         try:
             tasks = os.listdir(f"/proc/{p}/task")
@@ -98,29 +97,32 @@ def cpu_ns(pids):
             continue
         for t in tasks:
             try:
-                with open(f"/proc/{p}/task/{t}/schedstat") as f:
-                    used[(p, t)] = int(f.read().split()[0])
-            except (OSError, ValueError, IndexError):
+                values[(p, t)] = read(f"/proc/{p}/task/{t}")
+            except (OSError, StopIteration, ValueError, IndexError):
                 pass
-    return used
+    return values
+
+
+def read_schedstat(task):
+    with open(f"{task}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def read_voluntary_switches(task):
+    with open(f"{task}/status") as f:
+        return next(int(l.split()[1]) for l in f if l.startswith("voluntary_ctxt_switches"))
+
+
+def cpu_ns(pids):
+    """CPU time of each thread of `pids`, in nanoseconds. The scheduler's own count: utime and stime
+    come in 10 ms ticks, too coarse to tell a few hundredths of a percent apart over half a minute."""
+    return per_thread(pids, read_schedstat)
 
 
 def wakeups(pids):
     """Voluntary context switches of each thread of `pids`: each is a thread going to sleep, so the
     count over a span is how often the tree woke up and went back to waiting."""
-    count = {}
-    for p in pids:
-        try:
-            tasks = os.listdir(f"/proc/{p}/task")
-        except OSError:
-            continue
-        for t in tasks:
-            try:
-                with open(f"/proc/{p}/task/{t}/status") as f:
-                    count[(p, t)] = next(int(l.split()[1]) for l in f if l.startswith("voluntary_ctxt_switches"))
-            except (OSError, StopIteration, ValueError):
-                pass
-    return count
+    return per_thread(pids, read_voluntary_switches)
 
 
 def stop_tree(proc):

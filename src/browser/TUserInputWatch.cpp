@@ -32,6 +32,7 @@ bool TUserInputWatch::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
         ++m_inputs;
+        Q_EMIT pressed();
         break;
     default:
         break;

@@ -21,6 +21,10 @@ public:
 
     quint64 inputs() const { return m_inputs; }
 
+Q_SIGNALS:
+    // A press has come, counted already.
+    void pressed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,6 +1,6 @@
 #include "TPrintHandler.h"
 
-#include <QChildEvent>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <QPrinter>
@@ -18,6 +18,7 @@
 #include "TForm_PrintPreview.h"
 #include "TPageHold.h"
 #include "TShownPdf.h"
+#include "TUserInputWatch.h"
 
 namespace {
 
@@ -49,33 +50,21 @@ TPrintHandler::TPrintHandler(QWebEngineView *view)
     connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, &TPrintHandler::rendererEnded);
     connect(m_shownPdf, &TShownPdf::done, this, &TPrintHandler::shownPdfRead);
     connect(m_framePdfs, &TShownPdf::framesRead, this, &TPrintHandler::framesRead);
-    // The engine puts the page in a child widget created later; the user's clicks and keys reach that.
+    // What the user presses in the page lets it ask again.
+    TUserInputWatch *input = TUserInputWatch::of(view->page());
+    if (!input)
+        input = new TUserInputWatch(view);
+    connect(input, &TUserInputWatch::pressed, this, [this] {
+        m_pageMayNotAsk = false;
+        m_refusalLogged = false;
+    });
     view->installEventFilter(this);
-    for (QWidget *child : view->findChildren<QWidget *>())
-        child->installEventFilter(this);
 }
 
 bool TPrintHandler::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::ChildAdded:
-        if (watched == m_view)
-            if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
-                child->installEventFilter(this);
-        break;
-    case QEvent::Hide:
-        if (watched == m_view->window())
-            waitForEngine(static_cast<QWidget *>(watched));
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::KeyPress:
-    case QEvent::TouchBegin:
-        m_pageMayNotAsk = false;
-        m_refusalLogged = false;
-        break;
-    default:
-        break;
-    }
+    if (event->type() == QEvent::Hide && watched == m_view->window())
+        waitForEngine(static_cast<QWidget *>(watched));
     return QObject::eventFilter(watched, event);
 }
 
