@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <cstdio>
 
 #include "AppInfo.h"
+#include "DesktopSession.h"
 #include "TBrowserProfile.h"
 #include "TEndSignals.h"
 #include "TProgramLock.h"
@@ -89,7 +91,13 @@ int RunProgram(char *programName, const TForm_Main::Settings &settings)
     // The program takes no arguments: Qt sees the program name only.
     int qtArgc = 1;
     char *qtArgv[] = {programName, nullptr};
+    if (DesktopSessionMissing()) {
+        std::fprintf(stderr, "%s\n", NoDesktopText());
+        return 1;
+    }
+    ExplainDesktopFailures(true);
     QApplication app(qtArgc, qtArgv);
+    ExplainDesktopFailures(false);
     InitialiseApplication();
 
     // One program per profile: a later start brings the running one forward and ends.

@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void quietStart();
     void printingLoadsAtFirstPrint_data();
     void printingLoadsAtFirstPrint();
+    void noDesktop_data();
+    void noDesktop();
 
 private:
     bool waitForWindows(int count, int timeoutMs);
@@ -273,4 +276,42 @@ void TestProgram::printingLoadsAtFirstPrint()
 }
 
 QUORNEL_TEST_MAIN(TestProgram)
+void TestProgram::noDesktop_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("platform");
+
+    // A display number no X server of this machine has.
+    int free = 900;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free))
+           || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(free)))
+        ++free;
+    QTest::newRow("no display at all") << QString() << QString();
+    QTest::newRow("a display without a server") << QStringLiteral(":%1").arg(free) << QString();
+    QTest::newRow("wayland chosen, no compositor") << QString() << QStringLiteral("wayland");
+}
+
+// Started outside a desktop session (a terminal on the console, ssh without X): the program says so,
+// in its language and in English, and ends with 1; not Qt's advice to reinstall and a core dump.
+void TestProgram::noDesktop()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, platform);
+
+    AppProcess app;
+    app.process().setProcessChannelMode(QProcess::MergedChannels);
+    app.changeEnvironment(QStringLiteral("DISPLAY"), display.isEmpty() ? std::nullopt : std::optional(display));
+    app.changeEnvironment(QStringLiteral("WAYLAND_DISPLAY"), std::nullopt);
+    app.changeEnvironment(QStringLiteral("QT_QPA_PLATFORM"),
+                          platform.isEmpty() ? std::nullopt : std::optional(platform));
+    QVERIFY(app.start(m_server.url(QStringLiteral("/DemoQuornel"))));
+    QVERIFY2(app.process().waitForFinished(30000), "the program did not end");
+    const QString output = QString::fromLocal8Bit(app.process().readAll());
+    QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process().exitCode(), 1);
+    QVERIFY2(output.contains(QStringLiteral("本程序需要图形桌面会话")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("needs a graphical desktop session")), qPrintable(output));
+    QVERIFY2(!output.contains(QStringLiteral("Reinstalling")), qPrintable(output));
+}
+
 #include "tst_program.moc"
