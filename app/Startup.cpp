@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "AccessibleFactory.h"
 #include "AppInfo.h"
 #include "TBrowserProfile.h"
 #include "TEndSignals.h"
@@ -91,6 +92,7 @@ int RunProgram(char *programName, const TForm_Main::Settings &settings)
     char *qtArgv[] = {programName, nullptr};
     QApplication app(qtArgc, qtArgv);
     InitialiseApplication();
+    InstallAccessibleFactory();
 
     // One program per profile: a later start brings the running one forward and ends.
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
