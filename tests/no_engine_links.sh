@@ -13,7 +13,7 @@ if (($# == 0)); then
 fi
 failed=0
 for exe in "$@"; do
-  needed=$(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  needed=$(LC_ALL=C readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   # Every test links Qt Core: without it, what was read is not the executable's list.
   if ! grep -q '^libQt6Core\.so' <<<"$needed"; then
     echo "FAIL: $exe: no NEEDED entries read (readelf -d)" >&2
