@@ -5,7 +5,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "AccessibleFactory.h"
 #include "BuildSettings.h"
 #include "Language.h"
 
@@ -43,5 +42,4 @@ void InitialiseApplication()
     QApplication::setWindowIcon(icon);
 
     InstallToolkitTranslations();
-    InstallAccessibleFactory();
 }

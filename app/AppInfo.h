@@ -17,5 +17,6 @@ QUrl StartUrl(const QString &host);
 QString BuildStartHost();
 
 // Application-wide set-up shared by the program and its tests: names, title, icon and Qt's own
-// texts in the program's language.
+// texts in the program's language. What screen readers see of the program's windows is the whole
+// program's (InstallAccessibleFactory), installed after this where the program runs.
 void InitialiseApplication();

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 
+#include "AccessibleFactory.h"
 #include "AppInfo.h"
 #include "DesktopSession.h"
 #include "TBrowserProfile.h"
@@ -99,6 +100,7 @@ int RunProgram(char *programName, const TForm_Main::Settings &settings)
     QApplication app(qtArgc, qtArgv);
     ExplainDesktopFailures(false);
     InitialiseApplication();
+    InstallAccessibleFactory();
 
     // One program per profile: a later start brings the running one forward and ends.
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

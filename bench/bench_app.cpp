@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "AccessibleFactory.h"
 #include "AppInfo.h"
 #include "EngineSetup.h"
 #include "Main_Frm.h"
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     InitialiseApplication();
+    InstallAccessibleFactory();
 
     TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
     if (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))

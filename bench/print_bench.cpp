@@ -10,6 +10,7 @@
 
 #include <QtPlugin>
 
+#include "AccessibleFactory.h"
 #include "AppInfo.h"
 #include "EngineSetup.h"
 #include "Main_Frm.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     PrepareBrowserEngine();
     QApplication app(argc, argv);
     InitialiseApplication();
+    InstallAccessibleFactory();
     if (argc < 2)
         return 2;
     const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;

@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "AccessibleFactory.h"
 #include "AppInfo.h"
 #include "EngineSetup.h"
 #include "Main_Frm.h"
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
     PrepareBrowserEngine();
     QApplication app(argc, argv);
     InitialiseApplication();
+    InstallAccessibleFactory();
     TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
     if (argc > 1)
         settings.startUrl = QUrl(QString::fromLocal8Bit(argv[1]));

@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "AccessibleFactory.h"
 #include "AppInfo.h"
 #include "EngineSetup.h"
 #include "Main_Frm.h"
@@ -107,6 +108,7 @@ int main(int argc, char *argv[])
     PrepareBrowserEngine();
     QApplication app(argc, argv);
     InitialiseApplication();
+    InstallAccessibleFactory();
 
     if (mode == "activate") {
         QElapsedTimer clock;

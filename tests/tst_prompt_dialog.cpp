@@ -11,7 +11,7 @@
 #include "ModalResult.h"
 #include "TRzBitBtn.h"
 #include "TRzLabel.h"
-#include "TestMain.h"
+#include "DesktopTestMain.h"
 #include "Unit_MessageBox.h"
 #include "WindowDriver.h"
 
@@ -305,5 +305,5 @@ void TestPromptDialog::dialogDestroyedWhileOpen()
     QCOMPARE(liveDialogs(), 0);
 }
 
-QUORNEL_TEST_MAIN(TestPromptDialog)
+QUORNEL_DESKTOP_TEST_MAIN(TestPromptDialog)
 #include "tst_prompt_dialog.moc"

@@ -5,7 +5,7 @@
 
 #include "ModalResult.h"
 #include "TRzBitBtn.h"
-#include "TestMain.h"
+#include "DesktopTestMain.h"
 #include "Unit_MessageBox.h"
 
 // A thousand questions in a row, each answered by a key press: every answer is the one given, and
@@ -88,5 +88,5 @@ void TestPromptStress::thousandQuestionsLeaveNothingBehind()
         QVERIFY(!qobject_cast<TForm_MessageBox *>(w));
 }
 
-QUORNEL_TEST_MAIN(TestPromptStress)
+QUORNEL_DESKTOP_TEST_MAIN(TestPromptStress)
 #include "tst_prompt_stress.moc"

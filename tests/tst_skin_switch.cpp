@@ -9,7 +9,7 @@
 #include "TSkinData.h"
 #include "TSkinFrame.h"
 #include "TSkinStyle.h"
-#include "TestMain.h"
+#include "DesktopTestMain.h"
 
 // The skin engine changes the application itself (its style, an application event filter, the
 // caption worker's drawn texts); switched off or destroyed, it gives all of that back.
@@ -72,5 +72,5 @@ void TestSkinSwitch::applicationGivenBack()
     QVERIFY(!framed(window));
 }
 
-QUORNEL_TEST_MAIN(TestSkinSwitch)
+QUORNEL_DESKTOP_TEST_MAIN(TestSkinSwitch)
 #include "tst_skin_switch.moc"

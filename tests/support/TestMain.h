@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QtPlugin>
 
+#include "AccessibleFactory.h"
 #include "AppInfo.h"
 #include "DialogWatch.h"
 #include "EngineSetup.h"
@@ -25,6 +26,7 @@ int RunQuornelTest(int argc, char *argv[])
     PrepareBrowserEngine();
     QApplication app(argc, argv);
     InitialiseApplication();
+    InstallAccessibleFactory();
     app.setAttribute(Qt::AA_Use96Dpi, true);
     int result = 0;
     {

@@ -251,7 +251,12 @@ void TEmbeddedWB::applyHostSettings()
 
 void TEmbeddedWB::setFlatScrollBars(bool on)
 {
-    const QWebEngineScript script = FlatScrollBarScript();
+    QWebEngineScript script;
+    script.setName(FlatScrollBarScriptName());
+    script.setSourceCode(FlatScrollBarScriptSource());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
     QWebEngineScriptCollection &scripts = m_page->scripts();
     const QList<QWebEngineScript> existing = scripts.find(script.name());
     if (on == !existing.isEmpty())

@@ -1,12 +1,8 @@
 #include "THostSettings.h"
 
-#include <QWebEngineScript>
-
 using namespace EmbeddedWB;
 
 namespace {
-
-const QString FlatScrollBarScriptName = QStringLiteral("host-flat-scrollbars");
 
 // Put first in the document, so that the page's own scroll bar rules, coming later, win.
 const char FlatScrollBarSource[] = R"JS(
@@ -85,13 +81,12 @@ QStringList NotCarriedOut(const THostSettings &settings)
     return lines;
 }
 
-QWebEngineScript FlatScrollBarScript()
+QString FlatScrollBarScriptName()
 {
-    QWebEngineScript script;
-    script.setName(FlatScrollBarScriptName);
-    script.setSourceCode(QString::fromLatin1(FlatScrollBarSource));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(true);
-    return script;
+    return QStringLiteral("host-flat-scrollbars");
+}
+
+QString FlatScrollBarScriptSource()
+{
+    return QString::fromLatin1(FlatScrollBarSource);
 }

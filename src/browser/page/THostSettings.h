@@ -8,8 +8,6 @@
 
 #include "TPageDialogPolicy.h"
 
-class QWebEngineScript;
-
 // The browser host's settings, named after the browser-hosting flags the web application was
 // written against. What each one becomes in the engine is below (HostAttributes and the rest);
 // TEmbeddedWB applies it. A few have no engine switch and are not carried out (NotCarriedOut).
@@ -80,8 +78,10 @@ QList<THostAttribute> HostAttributes(const THostSettings &settings);
 TPageDialogPolicy::Mode HostDialogMode(const THostSettings &settings);
 // What of `settings` is not carried out, and why, one line each.
 QStringList NotCarriedOut(const THostSettings &settings);
-// The host's flat scroll bars (FLAT_SCROLLBAR), for the page's scripts.
-QWebEngineScript FlatScrollBarScript();
+// The host's flat scroll bars (FLAT_SCROLLBAR): the name and source of the script that puts them
+// first in the page's document, in every frame, before the page's own rules. TEmbeddedWB runs it.
+QString FlatScrollBarScriptName();
+QString FlatScrollBarScriptSource();
 
 // Width in pixels of the 3-D (sunken) border the host draws around the browser.
 inline constexpr int HostBorderWidth = 2;
