@@ -42,11 +42,9 @@ public:
     // Switching on when already on changes nothing.
     void setActive(bool on);
 
-    SkinControls skinControls() const { return m_controls; }
     void setSkinControls(SkinControls controls);
 
     // Lines "ClassName=kind" telling which kind a control class is drawn as.
-    QStringList skin3rd() const { return m_skin3rd; }
     void setSkin3rd(const QStringList &lines);
 
     static QStringList defaultSkin3rd();
