@@ -31,7 +31,6 @@ bool askAtStart(const QString &message, const QString &okText, const QString &ca
         });
     }
     TSkinData skin;
-    skin.setSkinFormtype(TSkinData::sfDialog);
     skin.setSkinControls(TSkinData::xcButton | TSkinData::xcBitBtn);
     skin.setActive(true);
     const bool answer = ShowMessageBox(message, okText, cancelText);

@@ -42,8 +42,6 @@ public:
     void beginEnding();
 
     QString lockFileName() const { return m_lock->fileName(); }
-    // Where later starts reach this program: a socket in a folder only this user can write.
-    QString serverName() const { return m_serverName; }
 
     // How long a later start waits for an ending program to let go of the profile.
     static constexpr int EndingWaitMs = 10000;

@@ -152,7 +152,7 @@ void TestOutsideAddresses::initTestCase()
     for (const char *name : {"BROWSER", "DEFAULT_BROWSER", "DESKTOP_LAUNCH"})
         qunsetenv(name);
 
-    // The desktop's mail program, as xdg-mime finds it; none for telephone numbers.
+    // The desktop's mail program, as its settings name it; none for telephone numbers.
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
     QVERIFY(QDir().mkpath(config) && QDir().mkpath(applications));

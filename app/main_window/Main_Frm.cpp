@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSessionManager>
+#include <QWindow>
 
 #include "AppInfo.h"
 #include "AppLog.h"
@@ -54,7 +55,6 @@ TForm_Main::TForm_Main(const Settings &settings, QWidget *parent)
 {
     ui->setupUi(this);
 
-    m_skinData->setSkinFormtype(TSkinData::sfMainform);
     m_skinData->setSkinControls(TSkinData::xcMainMenu | TSkinData::xcPopupMenu | TSkinData::xcToolbar
                                 | TSkinData::xcControlbar | TSkinData::xcProgress | TSkinData::xcButton
                                 | TSkinData::xcBitBtn | TSkinData::xcSpeedButton | TSkinData::xcPanel
@@ -204,6 +204,9 @@ void TForm_Main::commitData(QSessionManager &manager)
 
 void TForm_Main::showEvent(QShowEvent *event)
 {
+    // Moved to another screen, or its screen went away: the other screen's room counts now.
+    if (QWindow *window = windowHandle())
+        connect(window, &QWindow::screenChanged, this, &TForm_Main::movedToScreen, Qt::UniqueConnection);
     // The skin's frame has been added by now; the window manager keeps these bounds for a restore.
     if (!event->spontaneous())
         fitToScreen(true);
@@ -214,15 +217,12 @@ bool TForm_Main::event(QEvent *event)
 {
     const bool result = QMainWindow::event(event);
     m_restoredBounds.handle(event);
-    switch (event->type()) {
-    case QEvent::ScreenChangeInternal:
-        // Moved to another screen, or its screen went away: the other screen's room counts now.
-        fitToScreen(false);
-        break;
-    default:
-        break;
-    }
     return result;
+}
+
+void TForm_Main::movedToScreen()
+{
+    fitToScreen(false);
 }
 
 void TForm_Main::fitToScreen(bool unmapped)

@@ -79,6 +79,7 @@ private:
     void closeEverythingElse();
     // Fits the minimum size, and the bounds unless the window is maximised on screen.
     void fitToScreen(bool unmapped);
+    void movedToScreen();
     void watchScreen(QScreen *screen);
     void scheduleNextTick(const QDateTime &now);
 

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QWidget>
@@ -155,16 +154,6 @@ bool TSkinData::wantsWindow(const QWidget *window) const
     if (window->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
         || window->testAttribute(Qt::WA_DontShowOnScreen))
         return false;
-    switch (m_formType) {
-    case sfOnlyThisForm: {
-        const auto *owner = qobject_cast<const QWidget *>(parent());
-        return owner && owner->window() == window;
-    }
-    case sfDialog:
-        return qobject_cast<const QDialog *>(window) != nullptr;
-    case sfMainform:
-        break;
-    }
     return true;
 }
 

@@ -28,12 +28,10 @@ class TSkinData final : public QObject, public SkinControlKinds
     Q_DISABLE_COPY_MOVE(TSkinData)
 
 public:
+    // The windows a skin can take. This program's is sfMainform, every top-level window of the
+    // GUI thread, and it is the one the engine does; the others are not used.
     enum SkinFormType { sfOnlyThisForm, sfMainform, sfDialog };
     Q_ENUM(SkinFormType)
-
-    enum SkinOption { xoMDIScrollbar = 1 << 0, xoMenuMerge = 1 << 1, xoNCPaint = 1 << 2 };
-    Q_DECLARE_FLAGS(SkinOptions, SkinOption)
-    Q_FLAG(SkinOptions)
 
     explicit TSkinData(QObject *parent = nullptr);
     // Gives the application back what the engine changed in it: its style, its event filter and
@@ -44,17 +42,9 @@ public:
     // Switching on when already on changes nothing.
     void setActive(bool on);
 
-    SkinFormType skinFormtype() const { return m_formType; }
-    void setSkinFormtype(SkinFormType type) { m_formType = type; }
-
-    SkinControls skinControls() const { return m_controls; }
     void setSkinControls(SkinControls controls);
 
-    SkinOptions options() const { return m_options; }
-    void setOptions(SkinOptions options) { m_options = options; }
-
     // Lines "ClassName=kind" telling which kind a control class is drawn as.
-    QStringList skin3rd() const { return m_skin3rd; }
     void setSkin3rd(const QStringList &lines);
 
     static QStringList defaultSkin3rd();
@@ -79,9 +69,7 @@ private:
     bool paintAsSkin3rd(QWidget *widget);
 
     bool m_active = false;
-    SkinFormType m_formType = sfMainform;
     SkinControls m_controls;
-    SkinOptions m_options;
     QStringList m_skin3rd = defaultSkin3rd();
 
     std::shared_ptr<const TSkinTheme> m_theme;
@@ -90,5 +78,3 @@ private:
     QList<QPointer<TSkinFrame>> m_frames;
     mutable QHash<const QMetaObject *, SkinControl> m_skin3rdKinds;
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(TSkinData::SkinOptions)

@@ -37,6 +37,16 @@ QColor withAlpha(QColor c, int alpha)
     return c;
 }
 
+// A one-pixel outline along the inside of `rect`, the painter left as it was.
+void drawOutline(QPainter *p, const QRect &rect, const QPen &pen)
+{
+    p->save();
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(rect.adjusted(0, 0, -1, -1));
+    p->restore();
+}
+
 } // namespace
 
 TSkinStyle::TSkinStyle(std::shared_ptr<const TSkinTheme> theme, SkinControlKinds::SkinControls controls, QStyle *base)
@@ -156,11 +166,8 @@ void TSkinStyle::drawSkinnedButton(const QAbstractButton *button, QPainter *p, b
     p->drawText(QRect(x, r.top() + shift, r.right() - x, r.height()),
                 Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text);
 
-    if (button->hasFocus()) {
-        p->setPen(QPen(c.text, 1, Qt::DotLine));
-        p->setBrush(Qt::NoBrush);
-        p->drawRect(r.adjusted(3, 3, -4, -4));
-    }
+    if (button->hasFocus())
+        drawOutline(p, r.adjusted(3, 3, -3, -3), QPen(c.text, 1, Qt::DotLine));
 }
 
 void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *p,
@@ -191,11 +198,7 @@ bool TSkinStyle::drawButtonPrimitive(PrimitiveElement element, const QStyleOptio
         return true;
     case PE_FrameFocusRect:
         if (qobject_cast<const QAbstractButton *>(widget)) {
-            p->save();
-            p->setPen(QPen(c.text, 1, Qt::DotLine));
-            p->setBrush(Qt::NoBrush);
-            p->drawRect(option->rect.adjusted(0, 0, -1, -1));
-            p->restore();
+            drawOutline(p, option->rect, QPen(c.text, 1, Qt::DotLine));
             return true;
         }
         return false;
@@ -230,15 +233,9 @@ bool TSkinStyle::drawMenuPrimitive(PrimitiveElement element, const QStyleOption 
                     c.menuGutter);
         return true;
     case PE_FrameMenu:
-        p->save();
-        p->setPen(c.frame);
-        p->setBrush(Qt::NoBrush);
-        p->drawRect(option->rect.adjusted(0, 0, -1, -1));
-        p->restore();
+        drawOutline(p, option->rect, c.frame);
         return true;
     case PE_PanelMenuBar:
-        drawBar(p, option->rect, true);
-        return true;
     case PE_PanelToolBar:
         drawBar(p, option->rect, true);
         return true;
@@ -253,11 +250,7 @@ bool TSkinStyle::drawTabPrimitive(PrimitiveElement element, const QStyleOption *
     switch (element) {
     case PE_FrameTabWidget:
         p->fillRect(option->rect, c.face);
-        p->save();
-        p->setPen(c.frame);
-        p->setBrush(Qt::NoBrush);
-        p->drawRect(option->rect.adjusted(0, 0, -1, -1));
-        p->restore();
+        drawOutline(p, option->rect, c.frame);
         return true;
     default:
         return false;
@@ -382,8 +375,6 @@ bool TSkinStyle::drawMenuControl(ControlElement element, const QStyleOption *opt
         p->fillRect(option->rect, c.menuBackground);
         return true;
     case CE_MenuBarEmptyArea:
-        drawBar(p, option->rect, true);
-        return true;
     case CE_ToolBar:
         drawBar(p, option->rect, true);
         return true;
@@ -519,15 +510,9 @@ bool TSkinStyle::drawPanelControl(ControlElement element, const QStyleOption *op
             if (f->frameShape != QFrame::Box && f->frameShape != QFrame::Panel && f->frameShape != QFrame::StyledPanel
                 && f->frameShape != QFrame::WinPanel)
                 return false;
-            p->save();
-            p->setPen(c.panelBorder);
-            p->setBrush(Qt::NoBrush);
-            p->drawRect(option->rect.adjusted(0, 0, -1, -1));
-            if (!(option->state & State_Sunken)) {
-                p->setPen(withAlpha(Qt::white, 200));
-                p->drawRect(option->rect.adjusted(1, 1, -2, -2));
-            }
-            p->restore();
+            drawOutline(p, option->rect, c.panelBorder);
+            if (!(option->state & State_Sunken))
+                drawOutline(p, option->rect.adjusted(1, 1, -1, -1), withAlpha(Qt::white, 200));
             return true;
         }
         return false;

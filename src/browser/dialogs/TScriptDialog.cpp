@@ -1,18 +1,15 @@
 #include "TScriptDialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
 
 #include "TInputDelay.h"
+#include "TQuestionLayout.h"
 #include "TSkinCaption.h"
 
 TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
@@ -25,9 +22,7 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     , m_suppress(new QCheckBox(QStringLiteral("禁止此页再显示对话框"), this))
     , m_buttons(new QDialogButtonBox(this))
 {
-    setWindowTitle(QApplication::applicationDisplayName());
-    setWindowIcon(QApplication::windowIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    TQuestionLayout question(this);
 
     m_message->setObjectName(QStringLiteral("Label_Message"));
     m_address->setObjectName(QStringLiteral("Edit_Address"));
@@ -57,12 +52,7 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     m_remark->setMinimumWidth(m_message->minimumWidth());
     m_remark->setMaximumWidth(m_message->maximumWidth());
 
-    auto *icon = new QLabel(this);
-    const QStyle::StandardPixmap glyph
-        = kind == Alert ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxQuestion;
-    const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(glyph, nullptr, this).pixmap(extent, extent));
-    icon->setAlignment(Qt::AlignTop);
+    question.makeIcon(kind == Alert ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxQuestion);
 
     const QString okText = kind == LeavePage ? QStringLiteral("离开")
         : kind == ReloadPage                  ? QStringLiteral("重新加载")
@@ -76,20 +66,7 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto *text = new QVBoxLayout;
-    text->addWidget(m_message);
-    text->addWidget(m_address);
-    text->addWidget(m_remark);
-    text->addWidget(m_prompt);
-    text->addStretch();
-    auto *body = new QHBoxLayout;
-    body->addWidget(icon);
-    body->addLayout(text, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body);
-    layout->addWidget(m_suppress);
-    layout->addWidget(m_buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    question.layOut({m_message, m_address, m_remark, m_prompt}, {m_suppress}, m_buttons);
 
     m_address->setVisible(false);
     m_remark->setVisible(false);

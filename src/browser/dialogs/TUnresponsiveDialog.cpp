@@ -1,22 +1,17 @@
 #include "TUnresponsiveDialog.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
 
 #include "TInputDelay.h"
+#include "TQuestionLayout.h"
 
 TUnresponsiveDialog::TUnresponsiveDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form_Unresponsive"));
-    setWindowTitle(QApplication::applicationDisplayName());
-    setWindowIcon(QApplication::windowIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    TQuestionLayout question(this);
 
     auto *title = new QLabel(QStringLiteral("页面无响应"), this);
     title->setObjectName(QStringLiteral("Label_Title"));
@@ -28,10 +23,7 @@ TUnresponsiveDialog::TUnresponsiveDialog(QWidget *parent)
     message->setWordWrap(true);
     message->setMinimumWidth(280);
 
-    auto *icon = new QLabel(this);
-    const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(extent, extent));
-    icon->setAlignment(Qt::AlignTop);
+    question.makeIcon(QStyle::SP_MessageBoxWarning);
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->setObjectName(QStringLiteral("ButtonBox"));
@@ -46,17 +38,7 @@ TUnresponsiveDialog::TUnresponsiveDialog(QWidget *parent)
         Q_EMIT reloadRequested();
     });
 
-    auto *text = new QVBoxLayout;
-    text->addWidget(title);
-    text->addWidget(message);
-    text->addStretch();
-    auto *body = new QHBoxLayout;
-    body->addWidget(icon);
-    body->addLayout(text, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    question.layOut({title, message}, {}, buttons);
     m_wait->setFocus(Qt::OtherFocusReason);
     // What a screen reader reads of it as it appears (an alert, as the other questions are).
     setAccessibleDescription(title->text() + QStringLiteral("。") + message->text());

@@ -57,7 +57,6 @@ public:
     QWebEnginePage *page();
     void load(const QUrl &url);
 
-    const THostSettings &hostSettings() const { return m_host; }
     void setHostSettings(const THostSettings &settings);
     EmbeddedWB::TDownloadControlOptions DownloadOptions() const { return m_host.DownloadOptions; }
     void setDownloadOptions(EmbeddedWB::TDownloadControlOptions options);

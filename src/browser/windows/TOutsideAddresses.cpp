@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
+#include <QThreadPool>
 #include <QWebEngineView>
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 
 #include "PageDialog.h"
 #include "StartEnvironment.h"
@@ -61,36 +63,6 @@ QUrl addressHandedOn(const QUrl &url, QStringList *dropped)
 bool inSandbox()
 {
     return QFileInfo::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP");
-}
-
-// "Name" of a desktop entry, in Chinese where it has one, from its [Desktop Entry] group.
-QString desktopEntryName(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QString name;
-    QString chinese;
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(u'[')) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry)
-            continue;
-        const int equals = line.indexOf(u'=');
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (equals <= 0)
-            continue;
-        if (key == QLatin1String("Name"))
-            name = value;
-        else if (key == QLatin1String("Name[zh_CN]") || (key == QLatin1String("Name[zh]") && chinese.isEmpty()))
-            chinese = value;
-    }
-    return chinese.isEmpty() ? name : chinese;
 }
 
 } // namespace
@@ -150,13 +122,23 @@ void TOutsideAddresses::openRequested(const QUrl &url)
                                                   : "a question holds the pages");
         return;
     }
-    // Not inside the engine's call: it goes on once it has handed the address over.
+    // Not inside the engine's call: it goes on once it has handed the address over. The desktop's
+    // program is looked up away from the window, which a slow home folder would otherwise hold.
     m_asking = true;
-    QTimer::singleShot(0, this, [this, url, over] { ask(url, over); });
+    m_askedUrl = url;
+    m_askedOver = over;
+    QThreadPool::globalInstance()->start([this, scheme = url.scheme()] {
+        const QString program = desktopProgram(scheme);
+        QMetaObject::invokeMethod(this, [this, program] { ask(program); }, Qt::QueuedConnection);
+    });
 }
 
-void TOutsideAddresses::ask(const QUrl &url, const QPointer<QWidget> &over)
+void TOutsideAddresses::ask(const QString &program)
 {
+    const QUrl url = m_askedUrl;
+    const QPointer<QWidget> over = m_askedOver;
+    m_askedUrl.clear();
+    m_askedOver = nullptr;
     QStringList dropped;
     const QUrl handed = addressHandedOn(url, &dropped);
     if (!dropped.isEmpty())
@@ -165,7 +147,7 @@ void TOutsideAddresses::ask(const QUrl &url, const QPointer<QWidget> &over)
     // Its window may take it along while it is open (the program exits): then the answer is no.
     QPointer<TScriptDialog> dialog = new TScriptDialog(TScriptDialog::OpenOutside, over ? over->window() : nullptr);
     dialog->setObjectName(QStringLiteral("Dialog_OpenOutside"));
-    const Question question = questionFor(handed, dropped, desktopProgram(url.scheme()));
+    const Question question = questionFor(handed, dropped, program);
     dialog->setMessage(question.message);
     dialog->setAddress(question.address, question.remark);
     const bool yes = RunPageDialog(dialog, over) == QDialog::Accepted && dialog;
@@ -204,23 +186,27 @@ void TOutsideAddresses::handOn(const QUrl &url)
 
 QString TOutsideAddresses::desktopProgram(const QString &scheme)
 {
-    QProcess query;
-    query.setProcessEnvironment(StartEnvironment());
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
-    // A desktop that does not answer at once names no program.
-    if (!query.waitForFinished(2000)) {
-        query.kill();
-        query.waitForFinished(500);
+    GAppInfo *app = g_app_info_get_default_for_uri_scheme(scheme.toUtf8().constData());
+    if (!app)
         return {};
+    QString name;
+    // The entry's name in Chinese where it has one, whatever the locale; else as the desktop shows it.
+    if (G_IS_DESKTOP_APP_INFO(app)) {
+        if (const char *file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app))) {
+            GKeyFile *entry = g_key_file_new();
+            if (g_key_file_load_from_file(entry, file, G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
+                gchar *chinese = g_key_file_get_locale_string(entry, G_KEY_FILE_DESKTOP_GROUP,
+                                                              G_KEY_FILE_DESKTOP_KEY_NAME, "zh_CN", nullptr);
+                name = QString::fromUtf8(chinese).trimmed();
+                g_free(chinese);
+            }
+            g_key_file_free(entry);
+        }
     }
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return {};
-    const QString entry = QString::fromUtf8(query.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
-    if (!entry.endsWith(QLatin1String(".desktop")) || entry.contains(u'/'))
-        return {};
-    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
-    return path.isEmpty() ? QString() : desktopEntryName(path);
+    if (name.isEmpty())
+        name = QString::fromUtf8(g_app_info_get_display_name(app)).trimmed();
+    g_object_unref(app);
+    return name;
 }
 
 TOutsideAddresses::Question TOutsideAddresses::questionFor(const QUrl &url, const QStringList &dropped,

@@ -35,6 +35,7 @@ public:
     void expect(TWebPage *page, const QUrl &url);
 
     // The name of the program the desktop opens addresses of `scheme` with; empty when none is found.
+    // It reads the desktop's files: callable from any thread.
     static QString desktopProgram(const QString &scheme);
     // What the question says of `url`, the address as it is handed on (`dropped`: the names of the
     // parameters that it lost); `program` as desktopProgram gives it.
@@ -54,10 +55,14 @@ private:
     explicit TOutsideAddresses(QObject *parent);
     ~TOutsideAddresses() override;
 
-    void ask(const QUrl &url, const QPointer<QWidget> &over);
+    // Asks about the address openRequested took, `program` being the desktop's program for it.
+    void ask(const QString &program);
     void handOn(const QUrl &url);
 
     QPointer<TWebPage> m_expectedPage;
     QUrl m_expectedUrl;
+    // The address being asked about, and the window the question comes over.
+    QUrl m_askedUrl;
+    QPointer<QWidget> m_askedOver;
     bool m_asking = false;
 };
