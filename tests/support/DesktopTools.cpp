@@ -4,7 +4,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWindow>
+#include <algorithm>
 
 #include "TSkinTheme.h"
 
@@ -213,6 +215,26 @@ QStringList menuEntries(const QMenu *menu)
         if (!action->isSeparator())
             entries << action->text();
     return entries;
+}
+
+QStringList shownTopLevels()
+{
+    // --name '' matches the windows that have no name too (openbox's menus, say).
+    return xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--maxdepth"), QStringLiteral("1"), QStringLiteral("--name"), QString()})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool openWindowMenu()
+{
+    const QStringList before = shownTopLevels();
+    key(QStringLiteral("alt+space"));
+    return QTest::qWaitFor(
+        [&before] {
+            const QStringList now = shownTopLevels();
+            return std::any_of(now.cbegin(), now.cend(), [&before](const QString &w) { return !before.contains(w); });
+        },
+        10000);
 }
 
 void wmClose(const QWidget *window)

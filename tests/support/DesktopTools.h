@@ -60,6 +60,13 @@ bool dragWhileRunning(const QList<QPoint> &path, int pauseMs);
 // The texts of a menu's entries, separators left out.
 QStringList menuEntries(const QMenu *menu);
 
+// The X windows on screen at the top level (children of the root), whoever shows them.
+QStringList shownTopLevels();
+// Presses Alt+Space for the window menu of the window with the keyboard and waits until a menu is
+// on screen (a new top-level window: the window manager's menu, or the program's own where the
+// window manager leaves the key to it). False when none came within 10 s.
+bool openWindowMenu();
+
 // The window manager's states of an X window (_NET_WM_STATE as xprop prints it), and whether they
 // say it is maximised.
 QString wmState(const QString &windowId);
