@@ -249,6 +249,7 @@ void TestHostilePages::downloadStaysInTheDownloadFolder()
 
     TDownloadManager *downloads = form->WebBrowser()->browserProfile()->downloads();
     if (savedAs.isEmpty()) {
+        // Nothing to wait for: nothing is to come of the cancelled question. Time for it if it did.
         QTest::qWait(500);
         QVERIFY(!downloads->progressWindow());
         QVERIFY(!QFileInfo::exists(m_downloads));
@@ -321,6 +322,7 @@ void TestHostilePages::existingFileNeedsTheUsersYes()
         QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.desktop")});
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QFileDialog::staticMetaObject).isEmpty(), 15000);
+        // Nothing to wait for: the file is to stay as it was. Time for a write if one came.
         QTest::qWait(500);
         QFile mine(target);
         QVERIFY(mine.open(QIODevice::ReadOnly));
@@ -433,6 +435,7 @@ void TestHostilePages::nothingCoversTheQuestion()
     QTRY_VERIFY_WITH_TIMEOUT(steps.done() && !form->isVisible(), 30000);
     QVERIFY2(shownOverTheQuestion.isEmpty(), qPrintable(shownOverTheQuestion.join(u',')));
     QVERIFY(!form->WebBrowser()->browserProfile()->downloads()->progressWindow());
+    // Nothing to wait for: no window is to stay behind. Time for one to come up if it would.
     QTest::qWait(500);
     QVERIFY(visibleWindows(QWidget::staticMetaObject).isEmpty());
 }
@@ -444,11 +447,13 @@ void TestHostilePages::popupsNeedTheUser()
     QVERIFY(form);
     QTRY_COMPARE_WITH_TIMEOUT(BrowserFixture::evaluate(form->WebBrowser()->page(), QStringLiteral("opened")).toInt(),
                               100, 10000);
+    // Nothing to wait for: no window is to open. Time for the last tries' windows to come up if they would.
     QTest::qWait(500);
     QCOMPARE(visibleWindows(TForm_Popup::staticMetaObject).size(), 0);
 
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(TForm_Popup::staticMetaObject).size(), 1, 10000);
+    // Nothing to wait for: no second window is to open. Time for one to come up if it would.
     QTest::qWait(500);
     QCOMPARE(visibleWindows(TForm_Popup::staticMetaObject).size(), 1);
 }

@@ -190,7 +190,7 @@ void TestMainWindow::closedBeforeTheEngine()
     m_window->endWithoutAsking();
     QCOMPARE(closed.size(), 1);
     QVERIFY(!m_window->WebBrowser()->engineStarted());
-    // Well past the first frame and the fallback timer.
+    // Nothing to wait for: the engine is not to start. Well past the first frame and the fallback timer.
     QTest::qWait(1500);
     QVERIFY(!m_window->WebBrowser()->engineStarted());
     QVERIFY(m_window->findChildren<QWebEnginePage *>().isEmpty());
@@ -272,6 +272,7 @@ void TestMainWindow::closeRoutes()
     requestClose();
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 10000);
     QTRY_VERIFY(Form_MessageBox.isNull());
+    // Nothing to wait for: no second question is to come. Time for one to come up if it would.
     QTest::qWait(200);
     QCOMPARE(m_driver.shown(), 1);
     QVERIFY(m_window->isVisible());
@@ -302,6 +303,7 @@ void TestMainWindow::unreachableServer()
     QCOMPARE(loaded.first().first().toBool(), false);
 
     // The engine's error page stays in the window; the window and the exit question still work.
+    // Nothing to wait for: the window is to stay as it is. Time for a change if one came.
     QTest::qWait(500);
     QCOMPARE(m_window->windowTitle(), AppTitle);
     QVERIFY(m_window->isVisible());

@@ -6,7 +6,6 @@
 #include "AppProcess.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
-#include "TSkinTheme.h"
 #include "TestMain.h"
 
 // The page's renderer killed again and again: each time the program brings up a new one (the page
@@ -26,15 +25,6 @@ QImage browserArea(const QString &window)
 {
     const QImage grab = AppProcess::grabWindow(window);
     return grab.copy(0, 0, grab.width(), grab.height() - 25);
-}
-
-// The view's part of it, below the window's caption.
-QImage belowCaption(const QImage &browser)
-{
-    const TSkinTheme::Metrics metrics = TSkinTheme::builtIn().metrics;
-    const int top = metrics.border + metrics.captionHeight;
-    return browser.copy(metrics.border, top, browser.width() - 2 * metrics.border,
-                        browser.height() - top - metrics.border);
 }
 
 // A view left empty by a dead renderer is one flat colour; a notice has something written on it.
@@ -74,7 +64,7 @@ void TestRendererCrashes::survivesTwentyKilledRenderers()
                  [&] {
                      const QImage before = page;
                      page = browserArea(window);
-                     return page == before && !isFlat(belowCaption(page));
+                     return page == before && AppProcess::viewShowsSomething(page);
                  },
                  30000),
              "the window did not settle");
