@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,15 @@ struct XWindow
     QSize size;
 };
 QList<XWindow> findWindows(const QString &name);
+
+// What the window manager shows for a window: its title, icon and the window it belongs to.
+struct WindowLook
+{
+    QString title;        // _NET_WM_NAME
+    QImage icon16;        // the 16x16 entry of _NET_WM_ICON
+    QString transientFor; // WM_TRANSIENT_FOR, as a decimal window id
+};
+WindowLook lookOf(const QWidget *window);
 
 // The exit question's window: its 342 x 173 client area inside the skin's frame.
 QSize exitQuestionOuterSize();
