@@ -16,7 +16,6 @@
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
-#include "StepDriver.h"
 #include "TBrowserProfile.h"
 #include "TDownloadManager.h"
 #include "TEmbeddedWB.h"
@@ -308,7 +307,8 @@ void TestHostilePages::existingFileNeedsTheUsersYes()
                         DesktopTools::click(BrowserFixture::centreOf(answer));
                         // No: back in the save question, which the user then leaves.
                         if (!replace)
-                            QTimer::singleShot(500, this, [] { DesktopTools::key(QStringLiteral("Escape")); });
+                            saveDialog.follow({{[] { return qobject_cast<QFileDialog *>(QApplication::activeWindow()); },
+                                                [] { DesktopTools::key(QStringLiteral("Escape")); }}});
                     }});
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
     QTRY_VERIFY_WITH_TIMEOUT(asked, 15000);
@@ -370,7 +370,8 @@ void TestHostilePages::closeReachesTheQuestion()
     qint64 firstQuestionMs = -1;
     bool blockerLeftAfterCancel = false;
     bool blockerUpDuringQuestion = false;
-    StepDriver steps({
+    WindowDriver steps;
+    steps.follow({
         {[] { return true; },
          [&] {
              if (start == QLatin1String("click"))
@@ -416,7 +417,8 @@ void TestHostilePages::nothingCoversTheQuestion()
     QVERIFY(form);
     QStringList shownOverTheQuestion;
     QElapsedTimer pestering;
-    StepDriver steps({
+    WindowDriver steps;
+    steps.follow({
         {[] { return true; }, [&] { DesktopTools::wmClose(form.get()); }},
         {questionUp,
          [&] {
@@ -467,7 +469,8 @@ void TestHostilePages::crashEndsThePageDialog()
     QSignalSpy loads(page, &QWebEnginePage::loadFinished);
     QPointer<QWidget> dialog;
     bool goneAtOnce = false;
-    StepDriver steps({
+    WindowDriver steps;
+    steps.follow({
         {[] { return true; }, [&] { page->runJavaScript(QStringLiteral("start()")); }},
         {[&] {
              const QList<QWidget *> open = visibleWindows(TScriptDialog::staticMetaObject);
