@@ -33,7 +33,8 @@ void TestBrowserSession::initTestCase()
 {
     QVERIFY(m_server.listen());
     LoopbackServer::Response signIn;
-    signIn.body = "<!doctype html><title>signed in</title>";
+    // The picture is asked for once the engine has the document, and so its cookie.
+    signIn.body = "<!doctype html><title>signed in</title><img src='/signed-in.png'>";
     signIn.headers = {{"Set-Cookie", "signed_in=yes; Max-Age=86400; Path=/; HttpOnly"}};
     m_server.route("/sign-in", signIn);
     m_server.route("/app", "<!doctype html><title>app</title>");
@@ -65,10 +66,12 @@ QByteArray TestBrowserSession::runProgram(const QString &home, const QUrl &url, 
     window = windows().constFirst();
     DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), window});
     // The exit question takes the activation; OK is Shift+Enter (the focus is on Cancel).
-    if (QTest::qWaitFor([&] { return windows().size() == 2; }, 10000)) {
-        QTest::qWait(300);
+    auto questionHasTheKeyboard = [&] {
+        const QString focused = DesktopTools::focusedWindow();
+        return focused != window && windows().contains(focused);
+    };
+    if (QTest::qWaitFor([&] { return windows().size() == 2; }, 10000) && QTest::qWaitFor(questionHasTheKeyboard, 10000))
         DesktopTools::key(QStringLiteral("shift+Return"));
-    }
     if (!app.waitForFinished(20000)) {
         app.kill();
         app.waitForFinished();
@@ -80,11 +83,12 @@ QByteArray TestBrowserSession::runProgram(const QString &home, const QUrl &url, 
 void TestBrowserSession::cookieSurvivesRestart()
 {
     QTemporaryDir home;
-    const QByteArray first = runProgram(home.path(), m_server.url(QStringLiteral("/sign-in")), "/sign-in");
+    const QByteArray first = runProgram(home.path(), m_server.url(QStringLiteral("/sign-in")), "/signed-in.png");
     QVERIFY2(!first.contains("did not") && !first.contains("no page"), first.constData());
     // Pages were released before their profile.
     QVERIFY2(!first.contains("Release of profile requested"), first.constData());
     QVERIFY(QDir(home.filePath(QStringLiteral(".local/share/Quornel/QuornelDemo/WebEngine"))).exists());
+    QCOMPARE(m_server.requestsFor("/signed-in.png").constFirst().header("Cookie"), QByteArray("signed_in=yes"));
 
     const QByteArray second = runProgram(home.path(), m_server.url(QStringLiteral("/app")), "/app");
     QVERIFY2(!second.contains("did not") && !second.contains("no page"), second.constData());

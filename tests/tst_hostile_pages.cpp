@@ -16,7 +16,6 @@
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
-#include "StepDriver.h"
 #include "TBrowserProfile.h"
 #include "TDownloadManager.h"
 #include "TEmbeddedWB.h"
@@ -249,6 +248,7 @@ void TestHostilePages::downloadStaysInTheDownloadFolder()
 
     TDownloadManager *downloads = form->WebBrowser()->browserProfile()->downloads();
     if (savedAs.isEmpty()) {
+        // Nothing to wait for: nothing is to come of the cancelled question. Time for it if it did.
         QTest::qWait(500);
         QVERIFY(!downloads->progressWindow());
         QVERIFY(!QFileInfo::exists(m_downloads));
@@ -307,7 +307,8 @@ void TestHostilePages::existingFileNeedsTheUsersYes()
                         DesktopTools::click(BrowserFixture::centreOf(answer));
                         // No: back in the save question, which the user then leaves.
                         if (!replace)
-                            QTimer::singleShot(500, this, [] { DesktopTools::key(QStringLiteral("Escape")); });
+                            saveDialog.follow({{[] { return qobject_cast<QFileDialog *>(QApplication::activeWindow()); },
+                                                [] { DesktopTools::key(QStringLiteral("Escape")); }}});
                     }});
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
     QTRY_VERIFY_WITH_TIMEOUT(asked, 15000);
@@ -321,6 +322,7 @@ void TestHostilePages::existingFileNeedsTheUsersYes()
         QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.desktop")});
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QFileDialog::staticMetaObject).isEmpty(), 15000);
+        // Nothing to wait for: the file is to stay as it was. Time for a write if one came.
         QTest::qWait(500);
         QFile mine(target);
         QVERIFY(mine.open(QIODevice::ReadOnly));
@@ -368,7 +370,8 @@ void TestHostilePages::closeReachesTheQuestion()
     qint64 firstQuestionMs = -1;
     bool blockerLeftAfterCancel = false;
     bool blockerUpDuringQuestion = false;
-    StepDriver steps({
+    WindowDriver steps;
+    steps.follow({
         {[] { return true; },
          [&] {
              if (start == QLatin1String("click"))
@@ -414,7 +417,8 @@ void TestHostilePages::nothingCoversTheQuestion()
     QVERIFY(form);
     QStringList shownOverTheQuestion;
     QElapsedTimer pestering;
-    StepDriver steps({
+    WindowDriver steps;
+    steps.follow({
         {[] { return true; }, [&] { DesktopTools::wmClose(form.get()); }},
         {questionUp,
          [&] {
@@ -433,6 +437,7 @@ void TestHostilePages::nothingCoversTheQuestion()
     QTRY_VERIFY_WITH_TIMEOUT(steps.done() && !form->isVisible(), 30000);
     QVERIFY2(shownOverTheQuestion.isEmpty(), qPrintable(shownOverTheQuestion.join(u',')));
     QVERIFY(!form->WebBrowser()->browserProfile()->downloads()->progressWindow());
+    // Nothing to wait for: no window is to stay behind. Time for one to come up if it would.
     QTest::qWait(500);
     QVERIFY(visibleWindows(QWidget::staticMetaObject).isEmpty());
 }
@@ -444,11 +449,13 @@ void TestHostilePages::popupsNeedTheUser()
     QVERIFY(form);
     QTRY_COMPARE_WITH_TIMEOUT(BrowserFixture::evaluate(form->WebBrowser()->page(), QStringLiteral("opened")).toInt(),
                               100, 10000);
+    // Nothing to wait for: no window is to open. Time for the last tries' windows to come up if they would.
     QTest::qWait(500);
     QCOMPARE(visibleWindows(TForm_Popup::staticMetaObject).size(), 0);
 
     DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(TForm_Popup::staticMetaObject).size(), 1, 10000);
+    // Nothing to wait for: no second window is to open. Time for one to come up if it would.
     QTest::qWait(500);
     QCOMPARE(visibleWindows(TForm_Popup::staticMetaObject).size(), 1);
 }
@@ -462,7 +469,8 @@ void TestHostilePages::crashEndsThePageDialog()
     QSignalSpy loads(page, &QWebEnginePage::loadFinished);
     QPointer<QWidget> dialog;
     bool goneAtOnce = false;
-    StepDriver steps({
+    WindowDriver steps;
+    steps.follow({
         {[] { return true; }, [&] { page->runJavaScript(QStringLiteral("start()")); }},
         {[&] {
              const QList<QWidget *> open = visibleWindows(TScriptDialog::staticMetaObject);

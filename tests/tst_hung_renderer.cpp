@@ -43,7 +43,7 @@ void TestHungRenderer::windowOutlivesAHungPage()
     QVERIFY2(!window.isEmpty(), "the main window did not appear");
     QCOMPARE(AppProcess::windowTitle(window), AppTitle);
     QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor("/spinning").isEmpty(), 30000);
-    QTest::qWait(500); // the page's script is in its endless loop now
+    // The beacon goes out as the page's script enters its endless loop: the renderer is stuck from here on.
 
     // The clock in the status bar still changes: the window repaints with its renderer stuck.
     const QImage before = statusBar(AppProcess::grabWindow(window));

@@ -160,8 +160,7 @@ void TestKiosk::exitQuestion()
                                m_metrics.captionHeight / 2);
             DesktopTools::click(close);
         } else if (route == QLatin1String("menu")) {
-            DesktopTools::key(QStringLiteral("alt+space"));
-            QTest::qWait(300);
+            QVERIFY(DesktopTools::openWindowMenu());
             DesktopTools::key(QStringLiteral("c"));
         } else {
             DesktopTools::key(route);

@@ -190,7 +190,7 @@ void TestMainWindow::closedBeforeTheEngine()
     m_window->endWithoutAsking();
     QCOMPARE(closed.size(), 1);
     QVERIFY(!m_window->WebBrowser()->engineStarted());
-    // Well past the first frame and the fallback timer.
+    // Nothing to wait for: the engine is not to start. Well past the first frame and the fallback timer.
     QTest::qWait(1500);
     QVERIFY(!m_window->WebBrowser()->engineStarted());
     QVERIFY(m_window->findChildren<QWebEnginePage *>().isEmpty());
@@ -206,21 +206,30 @@ void TestMainWindow::restoredBoundsAndMinimumSize()
     QTRY_VERIFY(!m_window->isMaximized());
     QTRY_COMPARE(DesktopTools::outerGeometry(m_window.get()), TForm_Main::RestoredBounds);
 
-    // Drag the bottom-right corner of the frame up and left: the window stays at its minimum.
-    const QRect outer = DesktopTools::outerGeometry(m_window.get());
-    const QPoint corner = outer.bottomRight() - QPoint(1, 1);
-    DesktopTools::drag({corner, corner - QPoint(300, 250)});
-    QTest::qWait(300);
-    QCOMPARE(DesktopTools::outerGeometry(m_window.get()).size(), TForm_Main::MinimumOuterSize);
+    // The restored bounds are the minimum size, where a shrink that did nothing would look right:
+    // grow the window first, then shrink it.
+    auto size = [this] { return DesktopTools::outerGeometry(m_window.get()).size(); };
+    auto corner = [this] { return DesktopTools::outerGeometry(m_window.get()).bottomRight() - QPoint(1, 1); };
+    const QSize grown = TForm_Main::MinimumOuterSize + QSize(200, 150);
+    // The drags run while this process's event loop does, so that the window sees them as they come.
+    QVERIFY(DesktopTools::dragWhileRunning({corner(), corner() + QPoint(12, 12), corner() + QPoint(200, 150)}, 300));
+    QTRY_COMPARE(size(), grown);
+
+    // Dragging the bottom-right corner of the frame up and left, past the minimum: the window
+    // stops at its minimum.
+    QVERIFY(DesktopTools::dragWhileRunning({corner(), corner() - QPoint(12, 12), corner() - QPoint(500, 400)}, 300));
+    QTRY_COMPARE(size(), TForm_Main::MinimumOuterSize);
 
     // Asking the window manager for a smaller size directly fares no better.
-    DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
-                                                 DesktopTools::windowId(m_window.get()), QStringLiteral("-e"),
-                                                 QStringLiteral("0,193,106,640,480")});
-    QTest::qWait(300);
-    const QSize size = DesktopTools::outerGeometry(m_window.get()).size();
-    QVERIFY2(size.width() >= 1024 && size.height() >= 768,
-             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+    auto resize = [this](const QSize &to) {
+        DesktopTools::run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
+                                                     DesktopTools::windowId(m_window.get()), QStringLiteral("-e"),
+                                                     QStringLiteral("0,193,106,%1,%2").arg(to.width()).arg(to.height())});
+    };
+    resize(grown);
+    QTRY_COMPARE(size(), grown);
+    resize(QSize(640, 480));
+    QTRY_COMPARE(size(), TForm_Main::MinimumOuterSize);
 }
 
 void TestMainWindow::closeRoutes_data()
@@ -249,8 +258,7 @@ void TestMainWindow::closeRoutes()
             QVERIFY(close);
             DesktopTools::click(close->mapToGlobal(close->rect().center()));
         } else if (route == QLatin1String("menu")) {
-            DesktopTools::key(QStringLiteral("alt+space"));
-            QTest::qWait(300);
+            QVERIFY(DesktopTools::openWindowMenu());
             DesktopTools::key(QStringLiteral("c"));
         } else if (route == QLatin1String("wm")) {
             DesktopTools::wmClose(m_window.get());
@@ -264,6 +272,7 @@ void TestMainWindow::closeRoutes()
     requestClose();
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 10000);
     QTRY_VERIFY(Form_MessageBox.isNull());
+    // Nothing to wait for: no second question is to come. Time for one to come up if it would.
     QTest::qWait(200);
     QCOMPARE(m_driver.shown(), 1);
     QVERIFY(m_window->isVisible());
@@ -294,6 +303,7 @@ void TestMainWindow::unreachableServer()
     QCOMPARE(loaded.first().first().toBool(), false);
 
     // The engine's error page stays in the window; the window and the exit question still work.
+    // Nothing to wait for: the window is to stay as it is. Time for a change if one came.
     QTest::qWait(500);
     QCOMPARE(m_window->windowTitle(), AppTitle);
     QVERIFY(m_window->isVisible());

@@ -64,7 +64,8 @@ void TestPageFocus::keysReachThePage()
     case Before::PageAlertAnswered:
         break;
     case Before::ErrorPage:
-        QTest::qWait(1000); // the refused first load: nothing to see from outside
+        // The refused first load: the error page in the view.
+        QTRY_VERIFY_WITH_TIMEOUT(AppProcess::viewShowsSomething(AppProcess::grabWindow(window)), 30000);
         server = std::make_unique<LoopbackServer>();
         QVERIFY(server->listen(port));
         server->route("/DemoQuornel", garbage);

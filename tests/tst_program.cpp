@@ -102,6 +102,7 @@ void TestProgram::exitQuestionEndsTheProcess()
     QCOMPARE(DesktopTools::findWindows(AppTitle).size(), 2);
     DesktopTools::key(QStringLiteral("Escape"));
     QVERIFY(waitForWindows(1, 5000));
+    // Nothing to wait for: the program is not to end. Time for it to end if it were going to.
     QTest::qWait(300);
     QCOMPARE(m_app.state(), QProcess::Running);
 

@@ -43,18 +43,35 @@ void TestRendererCrashes::survivesTwentyKilledRenderers()
 {
     LoopbackServer server;
     QVERIFY(server.listen());
-    server.route("/DemoQuornel", QByteArray("<!doctype html><title>page</title><h1>仪器设备</h1>"));
+    // The page says when it has been painted: a frame after its first.
+    server.route("/DemoQuornel", QByteArray("<!doctype html><title>page</title><h1>仪器设备</h1><script>"
+                                            "requestAnimationFrame(() => requestAnimationFrame(() => fetch('/painted')))"
+                                            "</script>"));
+    LoopbackServer::Response noContent;
+    noContent.status = 204;
+    server.route("/painted", noContent);
+    const auto paints = [&server] { return server.requestsFor("/painted").size(); };
 
     AppProcess app;
     QVERIFY(app.start(server.url(QStringLiteral("/DemoQuornel"))));
     const QString window = app.waitForMainWindow();
     QVERIFY2(!window.isEmpty(), "the main window did not appear");
     QTRY_VERIFY_WITH_TIMEOUT(!app.rendererProcesses().isEmpty(), 30000);
-    QTest::qWait(1000);
-    const QImage page = browserArea(window);
+    // The page painted, and the window showing it: the same in two grabs in a row.
+    QTRY_VERIFY_WITH_TIMEOUT(paints() > 0, 30000);
+    QImage page;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const QImage before = page;
+                     page = browserArea(window);
+                     return page == before && AppProcess::viewShowsSomething(page);
+                 },
+                 30000),
+             "the window did not settle");
 
     for (int round = 1; round <= 20; ++round) {
         const qsizetype requests = server.requestsFor("/DemoQuornel").size();
+        const qsizetype paintsBefore = paints();
         for (qint64 p : app.rendererProcesses())
             ::kill(pid_t(p), SIGKILL);
 
@@ -82,7 +99,8 @@ void TestRendererCrashes::survivesTwentyKilledRenderers()
             QTRY_VERIFY_WITH_TIMEOUT(pageBack(), 15000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!app.rendererProcesses().isEmpty(), 15000);
-        QTest::qWait(500); // the page is painted again before its renderer goes
+        // The page is painted again before its renderer goes.
+        QTRY_VERIFY_WITH_TIMEOUT(paints() > paintsBefore, 15000);
         QCOMPARE(AppProcess::windowTitle(window), AppTitle);
     }
 

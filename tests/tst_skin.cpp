@@ -521,7 +521,8 @@ void TestSkin::windowMenu()
         QTRY_VERIFY(m_form->isMinimized());
     } else if (action == QLatin1String("SkinMenu_Move") || action == QLatin1String("SkinMenu_Size")) {
         // The platform's move or resize follows the pointer until the next click. (Openbox measures
-        // the pointer's travel from where it last saw it, the click on the caption icon.)
+        // the pointer's travel from where it last saw it, the click on the caption icon.) When the
+        // window manager has taken the pointer for it is not told to its clients: time for it to.
         QTest::qWait(300);
         DesktopTools::moveMouseByAndClick(QPoint(60, 40), 300);
         auto after = [this] { return DesktopTools::outerGeometry(m_form.get()); };

@@ -295,8 +295,9 @@ void TestStatusBar::clockTicksBehindTheExitQuestion()
         before = barOnScreen();
         const qsizetype seen = changes.size();
         QTRY_VERIFY_WITH_TIMEOUT(changes.size() >= seen + 2, 5000);
-        QTest::qWait(50); // the last text reaches the screen
-        during = barOnScreen();
+        // The clock's new text on screen too.
+        const QRect clock = bar()->panelRect(4);
+        QTRY_VERIFY_WITH_TIMEOUT((during = barOnScreen()).copy(clock) != before.copy(clock), 5000);
         DesktopTools::key(QStringLiteral("Escape"));
     }}));
     DesktopTools::wmClose(m_window.get());
@@ -326,7 +327,8 @@ void TestStatusBar::browserNeverWritesToTheBar()
     DesktopTools::moveMouse(link);
     QTRY_VERIFY(!hovered.isEmpty() && !hovered.last().first().toString().isEmpty());
     QVERIFY(hovered.last().first().toString().endsWith(u"/elsewhere"_qs));
-    QTest::qWait(100); // anything the hover caused has been painted
+    // Nothing to wait for: what is checked is that nothing changes. Time for a paint the hover caused.
+    QTest::qWait(100);
 
     QCOMPARE(bar()->panelCount(), 5);
     for (int i = 0; i < 4; ++i)

@@ -6,7 +6,6 @@ the real program (QUORNEL_TEST_APP) on it, and then, only through the accessibil
 caption, the status bar (the clock ticking) and the page's content, presses the caption buttons,
 and answers the exit question. Prints the trees it read. Needs a desktop on DISPLAY.
 """
-import http.server
 import os
 import re
 import shutil
@@ -14,47 +13,17 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
-import time
+
+sys.dont_write_bytecode = True  # keep the source folder clean
+_here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [_here, os.path.join(_here, "..", "support")]
+# tst_accessibility_unresponsive.py and tst_orca.py take these from here too.
+from quornel_testlib import PageServer, check, failures, wait_for  # noqa: E402,F401
 
 TITLE = "仪器设备管理系统软件Web版(Tavix)"
 PAGE = """<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>设备</title></head>
 <body><h1>设备列表</h1><p>共有三台仪器。</p><button>查询</button>
 <a href="/detail" target="_blank">详情</a></body></html>""".encode()
-
-failures = []
-
-
-def check(condition, what):
-    print(("PASS   " if condition else "FAIL!  ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def wait_for(predicate, timeout=20.0, step=0.1):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        try:
-            value = predicate()
-        except Exception:  # the tree changes under us while windows come and go
-            value = None
-        if value:
-            return value
-        time.sleep(step)
-    return None
-
-
-class Page(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(PAGE)))
-        self.end_headers()
-        self.wfile.write(PAGE)
-
-    def log_message(self, *args):
-        pass
 
 
 def start_bus(env):
@@ -84,9 +53,9 @@ def main():
     os.environ.update({k: env[k] for k in ("DBUS_SESSION_BUS_ADDRESS", "HOME", "XDG_RUNTIME_DIR")})
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = "http://127.0.0.1:%d/DemoQuornel" % server.server_address[1]
+    # Every address gets the page (tst_accessibility_unresponsive.py sets its own).
+    server = PageServer(lambda path: PAGE)
+    url = server.url()
     app = None
     try:
         check(wait_for(lambda: accessibility_bus_up(env), 30), "the accessibility bus is up")
@@ -98,7 +67,7 @@ def main():
         if app and app.poll() is None:
             app.kill()
             app.wait()
-        server.shutdown()
+        server.stop()
         launcher.terminate()
         launcher.wait()
         os.kill(bus_pid, signal.SIGTERM)

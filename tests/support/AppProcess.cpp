@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "DesktopTools.h"
+#include "TSkinTheme.h"
 
 AppProcess::AppProcess(QObject *parent)
     : QObject(parent)
@@ -148,6 +149,19 @@ QImage AppProcess::grabWindow(const QString &windowId)
     if (!import.waitForFinished(10000))
         return {};
     return QImage::fromData(import.readAllStandardOutput(), "PNG");
+}
+
+bool AppProcess::viewShowsSomething(const QImage &windowGrab)
+{
+    const TSkinTheme::Metrics metrics = TSkinTheme::builtIn().metrics;
+    const int statusBar = 25;
+    const QRect view(metrics.border, metrics.border + metrics.captionHeight, windowGrab.width() - 2 * metrics.border,
+                     windowGrab.height() - 2 * metrics.border - metrics.captionHeight - statusBar);
+    for (int y = view.top(); y <= view.bottom(); y += 2)
+        for (int x = view.left(); x <= view.right(); x += 2)
+            if (windowGrab.pixel(x, y) != windowGrab.pixel(view.topLeft()))
+                return true;
+    return false;
 }
 
 namespace {

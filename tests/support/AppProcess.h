@@ -48,6 +48,9 @@ public:
 
     static QString windowTitle(const QString &windowId);
     static QImage grabWindow(const QString &windowId);
+    // Whether a grab of the main window shows anything in its view: below the caption, above the
+    // status bar, the page is more than one flat colour (a view not painted yet is white).
+    static bool viewShowsSomething(const QImage &windowGrab);
 
     // The engine's child processes of the given --type (zygote, utility, ...), by their command line.
     QList<qint64> engineProcesses(const QString &type) const;

@@ -1,10 +1,14 @@
 #include "DesktopTools.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWindow>
+#include <algorithm>
 
 #include "TSkinTheme.h"
 
@@ -215,6 +219,26 @@ QStringList menuEntries(const QMenu *menu)
     return entries;
 }
 
+QStringList shownTopLevels()
+{
+    // --name '' matches the windows that have no name too (openbox's menus, say).
+    return xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--maxdepth"), QStringLiteral("1"), QStringLiteral("--name"), QString()})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool openWindowMenu()
+{
+    const QStringList before = shownTopLevels();
+    key(QStringLiteral("alt+space"));
+    return QTest::qWaitFor(
+        [&before] {
+            const QStringList now = shownTopLevels();
+            return std::any_of(now.cbegin(), now.cend(), [&before](const QString &w) { return !before.contains(w); });
+        },
+        10000);
+}
+
 void wmClose(const QWidget *window)
 {
     run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), windowId(window)});
@@ -290,6 +314,42 @@ QList<XWindow> findWindows(const QString &name)
 } // namespace DesktopTools
 
 namespace DesktopTools {
+
+WindowLook lookOf(const QWidget *window)
+{
+    // Let Qt hand its pending window changes to the X server first.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QString id = windowId(window);
+    WindowLook look;
+    const QString name = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")});
+    look.title = QRegularExpression(QStringLiteral("= \"(.*)\"$")).match(name).captured(1);
+
+    const QString icon = run(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-f"), QStringLiteral("_NET_WM_ICON"),
+                                  QStringLiteral("32c"), QStringLiteral(" $0+"), QStringLiteral("_NET_WM_ICON")});
+    const QStringList values = icon.section(QLatin1Char(' '), 1).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    for (qsizetype at = 0; at + 2 <= values.size();) {
+        const int w = values.at(at).toInt();
+        const int h = values.at(at + 1).toInt();
+        at += 2;
+        if (w <= 0 || h <= 0 || at + w * h > values.size())
+            break;
+        if (w == 16 && h == 16) {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            for (int i = 0; i < 256; ++i)
+                image.setPixel(i % 16, i / 16, values.at(at + i).toUInt());
+            look.icon16 = image;
+        }
+        at += w * h;
+    }
+
+    const QString transient
+        = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_TRANSIENT_FOR")});
+    const QString hex = QRegularExpression(QStringLiteral("# (0x[0-9a-f]+)")).match(transient).captured(1);
+    if (!hex.isEmpty())
+        look.transientFor = QString::number(hex.mid(2).toULongLong(nullptr, 16));
+    return look;
+}
 
 QSize exitQuestionOuterSize()
 {

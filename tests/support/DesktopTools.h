@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,13 @@ bool dragWhileRunning(const QList<QPoint> &path, int pauseMs);
 // The texts of a menu's entries, separators left out.
 QStringList menuEntries(const QMenu *menu);
 
+// The X windows on screen at the top level (children of the root), whoever shows them.
+QStringList shownTopLevels();
+// Presses Alt+Space for the window menu of the window with the keyboard and waits until a menu is
+// on screen (a new top-level window: the window manager's menu, or the program's own where the
+// window manager leaves the key to it). False when none came within 10 s.
+bool openWindowMenu();
+
 // The window manager's states of an X window (_NET_WM_STATE as xprop prints it), and whether they
 // say it is maximised.
 QString wmState(const QString &windowId);
@@ -90,6 +98,15 @@ struct XWindow
     QSize size;
 };
 QList<XWindow> findWindows(const QString &name);
+
+// What the window manager shows for a window: its title, icon and the window it belongs to.
+struct WindowLook
+{
+    QString title;        // _NET_WM_NAME
+    QImage icon16;        // the 16x16 entry of _NET_WM_ICON
+    QString transientFor; // WM_TRANSIENT_FOR, as a decimal window id
+};
+WindowLook lookOf(const QWidget *window);
 
 // The exit question's window: its 342 x 173 client area inside the skin's frame.
 QSize exitQuestionOuterSize();

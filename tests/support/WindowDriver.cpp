@@ -12,6 +12,7 @@ WindowDriver::WindowDriver(QObject *parent)
 
 void WindowDriver::answer(const Plan &plan)
 {
+    m_steps.clear();
     m_plan = plan;
     m_shown = 0;
     m_current = nullptr;
@@ -31,6 +32,14 @@ void WindowDriver::answer(const Match &match, const QList<Action> &actions)
     answer(plan);
 }
 
+void WindowDriver::follow(QList<Step> steps)
+{
+    m_plan = {};
+    m_timeout.stop();
+    m_steps = std::move(steps);
+    m_poll.start(20);
+}
+
 void WindowDriver::stop()
 {
     m_poll.stop();
@@ -41,6 +50,10 @@ void WindowDriver::poll()
 {
     if (m_busy)
         return;
+    if (!m_steps.isEmpty()) {
+        takeStep();
+        return;
+    }
     QWidget *window = m_plan.window ? m_plan.window() : QApplication::activeWindow();
     if (!window || window == m_current || !window->isVisible() || (m_plan.match && !m_plan.match(window)))
         return;
@@ -56,6 +69,19 @@ void WindowDriver::poll()
     m_busy = false;
     if (m_plan.timeoutMs > 0 && m_plan.actions.isEmpty())
         m_timeout.start(m_timeout.remainingTime() > 0 ? m_timeout.remainingTime() : 2000);
+}
+
+void WindowDriver::takeStep()
+{
+    if (!m_steps.constFirst().ready())
+        return;
+    const Step step = m_steps.takeFirst();
+    m_busy = true;
+    if (step.act)
+        step.act();
+    m_busy = false;
+    if (m_steps.isEmpty() && m_plan.actions.isEmpty() && !m_plan.beyond)
+        m_poll.stop();
 }
 
 void WindowDriver::giveUp()

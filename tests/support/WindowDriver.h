@@ -8,8 +8,8 @@
 #include <functional>
 
 // Answers windows as a user would, once they are up: each new window the plan accepts gets the next
-// action. Polls, because such windows often run their own modal loop; start it before the code that
-// blocks in them.
+// action. Or follows steps: each waits for its condition, then acts once. Polls, because such
+// windows often run their own modal loop; start it before the code that blocks in them.
 class WindowDriver final : public QObject
 {
     Q_OBJECT
@@ -37,16 +37,26 @@ public:
         int intervalMs = 20;
     };
 
+    struct Step
+    {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
     explicit WindowDriver(QObject *parent = nullptr);
 
     void answer(const Plan &plan);
     // Answers the next active windows that `match` accepts with `actions`, in turn.
     void answer(const Match &match, const QList<Action> &actions);
+    // Takes `steps` in turn, from now on, in place of a plan.
+    void follow(QList<Step> steps);
     void stop();
 
     // Windows answered so far, those beyond the list included.
     int shown() const { return m_shown; }
     bool timedOut() const { return m_timedOut; }
+    // Whether every step has been taken.
+    bool done() const { return m_steps.isEmpty(); }
 
     template<class T>
     static Match ofType()
@@ -56,11 +66,13 @@ public:
 
 private:
     void poll();
+    void takeStep();
     void giveUp();
 
     QTimer m_poll;
     QTimer m_timeout;
     Plan m_plan;
+    QList<Step> m_steps;
     QPointer<QWidget> m_current;
     int m_shown = 0;
     bool m_timedOut = false;

@@ -10,17 +10,21 @@ The scripts start the compositor and the accessibility bus; the program is QUORN
 compositor's socket WAYLAND_DISPLAY. The accessibility tree also tells what is on screen.
 """
 
-import http.server
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 import pyatspi
+
+sys.dont_write_bytecode = True  # keep the source folder clean
+_here = os.path.dirname(os.path.abspath(__file__))
+# Beside this file where sway.sh has copied it, else in the tests' support folder.
+sys.path[:0] = [_here, os.path.join(_here, "..", "support")]
+from quornel_testlib import PageServer, check, failures, wait_for  # noqa: E402
 
 APP_TITLE = "仪器设备管理系统软件Web版(Tavix)"
 EXIT_PROMPT = "确认退出系统？"
@@ -41,54 +45,6 @@ const poll = setInterval(async () => {
 // A window of the page's own, in answer to a key as pages may open them.
 addEventListener('keydown', e => { if (e.key === 'w') open('/popup', '_blank'); });
 </script></body></html>""" % (ALERT_TEXT, CONFIRM_TEXT)
-
-
-class Server(http.server.ThreadingHTTPServer):
-    def __init__(self):
-        super().__init__(("127.0.0.1", 0), Handler)
-        self.seen = []
-        self.go = False
-
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        self.server.seen.append(self.path)
-        body = b""
-        if self.path == "/DemoQuornel":
-            body = PAGE.encode()
-        elif self.path == "/go":
-            body = b"1" if self.server.go else b"0"
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
-failures = []
-
-
-def check(ok, what):
-    print(("PASS   : " if ok else "FAIL!  : ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def wait_for(condition, timeout=15.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            value = condition()
-        except Exception:  # the tree changes under us while windows come and go
-            value = None
-        if value:
-            return value
-        time.sleep(0.1)
-    return None
 
 
 def program():
@@ -230,6 +186,7 @@ def drive_by_accessibility(app, server, window):
     # The caption's close button asks first: Cancel keeps it, OK ends it.
     check(press(window, "关闭"), "pressed 关闭")
     answer_window(EXIT_PROMPT, "取消")
+    # Nothing to wait for: the program is not to end. Time for it to end if it were going to.
     time.sleep(0.5)
     check(app.poll() is None, "still running after 取消")
     check(press(window, "关闭"), "pressed 关闭 again")
@@ -254,6 +211,8 @@ def drive_by_keys(app, server, window):
 
     def window_menu():
         keys("-M", "alt", "-k", "space", "-m", "alt")
+        # The menu is a popup, which neither the accessibility tree (Qt lists no popups there) nor
+        # sway's tree shows: nothing to wait for. Time for it to come up.
         time.sleep(0.3)
         keys("c")
 
@@ -291,6 +250,7 @@ def drive_by_keys(app, server, window):
                 check_sway("exit question", known, True)
             keys("-k", "Escape")
             check(wait_for(lambda: not windows_with_text(EXIT_PROMPT), 10) is not None, "Escape took it away")
+            # Nothing to wait for: the program is not to end. Time for it to end if it were going to.
             time.sleep(0.5)
             check(app.poll() is None, "still running after Escape")
     # Shift+Enter is OK.
@@ -299,8 +259,15 @@ def drive_by_keys(app, server, window):
 
 
 def run(mode):
-    server = Server()
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    def answer(path):
+        if path == "/DemoQuornel":
+            return PAGE
+        if path == "/go":
+            return "1" if server.go else "0"
+        return ""
+
+    server = PageServer(answer)
+    server.go = False  # the page's dialogs come once this is set
     home = tempfile.mkdtemp(prefix="quornel-wl-")
     runtime = os.path.join(home, "runtime")
     os.mkdir(runtime, 0o700)
@@ -308,7 +275,7 @@ def run(mode):
                XDG_CACHE_HOME=home + "/.cache", XDG_DATA_HOME=home + "/.local/share",
                QT_QPA_PLATFORM="wayland", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     env.pop("DISPLAY", None)
-    url = "http://127.0.0.1:%d/DemoQuornel" % server.server_address[1]
+    url = server.url()
     app = subprocess.Popen([os.environ["QUORNEL_TEST_APP"], url], env=env)
     try:
         window = wait_for(main_window, 30)
@@ -325,7 +292,7 @@ def run(mode):
         if app.poll() is None:
             app.kill()
             app.wait()
-        server.shutdown()
+        server.stop()
         shutil.rmtree(home, ignore_errors=True)
 
 

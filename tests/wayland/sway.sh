@@ -11,7 +11,7 @@ if [ "$(id -u)" -eq 0 ]; then
   # Only what the run needs crosses over; nothing of root's session. The clone and the build may lie
   # where that user cannot read (under /root), so the scripts and the program go along as copies.
   mkdir "$work/scripts"
-  cp "$here"/*.sh "$here"/*.py "$work/scripts/"
+  cp "$here"/*.sh "$here"/*.py "$here"/../support/quornel_testlib.py "$work/scripts/"
   cp "$QUORNEL_TEST_APP" "$work/scripts/quornel_test_app"
   chown -R 65534:65534 "$work"
   setpriv --reuid=65534 --regid=65534 --clear-groups -- \
