@@ -127,9 +127,16 @@ void TOutsideAddresses::openRequested(const QUrl &url)
     m_asking = true;
     m_askedUrl = url;
     m_askedOver = over;
-    QThreadPool::globalInstance()->start([this, scheme = url.scheme()] {
+    // The answer comes back through the application (which waits for the pool's tasks when it
+    // ends); this object may have gone meanwhile, and is then not asked.
+    QThreadPool::globalInstance()->start([self = QPointer<TOutsideAddresses>(this), scheme = url.scheme()] {
         const QString program = desktopProgram(scheme);
-        QMetaObject::invokeMethod(this, [this, program] { ask(program); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, program] {
+                if (self)
+                    self->ask(program);
+            },
+            Qt::QueuedConnection);
     });
 }
 
