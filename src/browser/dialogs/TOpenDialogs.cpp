@@ -22,8 +22,9 @@ TOpenDialogs::TOpenDialogs(QWidget *window)
 
 TOpenDialogs::~TOpenDialogs()
 {
+    // The window it was made for is going itself; the others may live on without it.
     for (const QPointer<QWidget> &window : std::as_const(m_served))
-        if (window)
+        if (window && window != parent() && window->property(ServedBy).value<QObject *>() == this)
             window->setProperty(ServedBy, QVariant());
 }
 
