@@ -131,8 +131,9 @@ int RunProgram(char *programName, const TForm_Main::Settings &settings)
         // A store that fills up while the program runs is told once, as at start.
         TBrowserProfile::whenProgramExists(&Form_Main, [&Form_Main](TBrowserProfile *profile) {
             QObject::connect(profile, &TBrowserProfile::storageFailing, &Form_Main,
-                             [](TBrowserProfile::Storage storage, const QString &folder) {
-                                 ShowMessageBox(storageText(storage, folder), QStringLiteral("确定"), QString());
+                             [&Form_Main](TBrowserProfile::Storage storage, const QString &folder) {
+                                 ShowMessageBox(storageText(storage, folder), QStringLiteral("确定"), QString(),
+                                                Form_Main.openDialogs());
                              }, Qt::QueuedConnection);
         });
         Form_Main.showMaximized();

@@ -5,7 +5,9 @@
 
 #include "BrowserFixture.h"
 #include "LoopbackServer.h"
+#include "Main_Frm.h"
 #include "TEmbeddedWB.h"
+#include "TOpenDialogs.h"
 #include "TPageHold.h"
 #include "TestMain.h"
 
@@ -32,6 +34,7 @@ void TestBrowserTeardown::initTestCase()
     file.body = QByteArray(64 * 1024, 'q');
     file.headers = {{"Content-Disposition", "attachment; filename=\"storm.bin\""}};
     m_server.route("/files/storm.bin", file);
+    m_server.route("/calm", "<!doctype html><title>calm</title><p>calm</p>");
     // A new download every few milliseconds, from the main frame and from links with the attribute.
     m_server.route("/storm", "<!doctype html><title>storm</title><a id=a download href='/files/storm.bin'>a</a>"
                              "<script>var n = 0; onload = function () { setInterval(function () {"
@@ -50,16 +53,24 @@ void TestBrowserTeardown::tornDownWhileDownloading()
 {
     QFETCH(int, requestsBefore);
     // Every download is answered at once as refused, as it is once the exit is confirmed: no
-    // question stops the page.
-    TPageHold hold;
+    // question stops the page. One owner serves both windows and holds their pages throughout,
+    // from before the storm comes until after the teardown.
+    QWidget holder;
+    TOpenDialogs dialogs(&holder);
+    TPageHold hold(&dialogs);
     m_server.clearRequests();
-    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/storm")));
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/calm")));
     QVERIFY(form);
+    dialogs.serve(form.get());
+    form->WebBrowser()->Navigate2(m_server.url(QStringLiteral("/storm")));
     QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor("/files/storm.bin").size() >= requestsBefore, 15000);
     form.reset();
     // The process is still here, and a new browser on the program's profile works.
-    auto next = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/storm")));
+    auto next = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/calm")));
     QVERIFY(next);
+    dialogs.serve(next.get());
+    next->WebBrowser()->Navigate2(m_server.url(QStringLiteral("/storm")));
+    QVERIFY(BrowserFixture::waitForLoad(next->WebBrowser()->page(), 15000));
 }
 
 QUORNEL_TEST_MAIN(TestBrowserTeardown)

@@ -13,6 +13,7 @@
 
 #include <signal.h>
 
+#include "AppInfo.h"
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
 #include "LoopbackServer.h"
@@ -24,6 +25,7 @@
 #include "TForm_Popup.h"
 #include "TForm_PrintPreview.h"
 #include "TForm_SignIn.h"
+#include "TOpenDialogs.h"
 #include "TPrintCommands.h"
 #include "TPrintHandler.h"
 #include "TRzBitBtn.h"
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void closeReachesTheQuestion_data();
     void closeReachesTheQuestion();
     void nothingCoversTheQuestion();
+    void lookAlikeIsNotTheExitQuestion_data();
+    void lookAlikeIsNotTheExitQuestion();
     void popupsNeedTheUser();
     void crashEndsThePageDialog();
     void cancelledSaveQuestionStaysAway_data();
@@ -136,6 +140,9 @@ void TestHostilePages::initTestCase()
     m_server.route("/again", "<!doctype html><title>again</title><body style='margin:0'>"
                              "<div style='position:fixed;inset:0'>again</div><script>"
                              "setInterval(() => { location.href = '/files/plain'; }, 700);</script></body>");
+    // An alert in the exit question's words.
+    m_server.route("/lookalike", "<!doctype html><title>lookalike</title><script>window.start = function () {"
+                                 " setTimeout(function () { alert('" + ExitPrompt.toUtf8() + "'); }, 0); };</script>");
     m_server.route("/save", "<!doctype html><title>save</title><script>window.start = function () {"
                             " location.href = '/files/plain'; };</script>");
     LoopbackServer::Response auth;
@@ -408,6 +415,64 @@ void TestHostilePages::closeReachesTheQuestion()
     // OK took everything with it; a page's dialog ended as cancelled.
     QTRY_VERIFY(!blocker || !blocker->isVisible());
     QTRY_VERIFY(visibleWindows(QWidget::staticMetaObject).isEmpty());
+}
+
+void TestHostilePages::lookAlikeIsNotTheExitQuestion_data()
+{
+    QTest::addColumn<bool>("userCloses"); // first the user's close request; then the system ends it
+    QTest::newRow("ended by the system") << false;
+    QTest::newRow("closed by the user, then ended by the system") << true;
+}
+
+// A page's alert in the exit question's words is the page's dialog: a close request still asks
+// the exit question over it, and the system's end neither answers it as the exit question nor
+// waits for it.
+void TestHostilePages::lookAlikeIsNotTheExitQuestion()
+{
+    QFETCH(bool, userCloses);
+    auto form = open("/lookalike");
+    QVERIFY(form);
+    QPointer<TScriptDialog> alert;
+    auto alertUp = [&] {
+        for (QWidget *w : visibleWindows(TScriptDialog::staticMetaObject))
+            if (static_cast<TScriptDialog *>(w)->message() == ExitPrompt)
+                alert = static_cast<TScriptDialog *>(w);
+        return !alert.isNull();
+    };
+    QSignalSpy closed(form.get(), &TForm_Main::closed);
+    bool alertNotTheQuestion = false;
+    bool questionOverAlert = false;
+    bool bothStayedAfterCancel = false;
+    QList<StepDriver::Step> plan{
+        {[] { return true; }, [&] { form->WebBrowser()->page()->runJavaScript(QStringLiteral("start()")); }},
+        {alertUp,
+         [&] {
+             alertNotTheQuestion = !form->openDialogs()->exitQuestion();
+             userCloses ? DesktopTools::wmClose(form.get()) : form->endWithoutAsking();
+         }},
+    };
+    if (userCloses) {
+        plan.append({questionUp, [&] {
+                         questionOverAlert = form->openDialogs()->exitQuestion() == Form_MessageBox.data()
+                             && alert && alert->isVisible();
+                         DesktopTools::key(QStringLiteral("Escape"));
+                     }});
+        plan.append({[] { return !Form_MessageBox; }, [&] {
+                         bothStayedAfterCancel = form->isVisible() && alert && alert->isVisible() && closed.isEmpty();
+                         form->endWithoutAsking();
+                     }});
+    }
+    StepDriver steps(plan);
+    QTRY_VERIFY_WITH_TIMEOUT(steps.done() && !form->isVisible(), 30000);
+    QVERIFY(alertNotTheQuestion);
+    if (userCloses) {
+        QVERIFY(questionOverAlert);
+        QVERIFY(bothStayedAfterCancel);
+    }
+    QCOMPARE(closed.size(), 1);
+    // The alert ended unanswered with the program; no question was left behind.
+    QTRY_VERIFY(!alert || !alert->isVisible());
+    QVERIFY(!Form_MessageBox);
 }
 
 // While the exit question is open, a page's alerts, windows and downloads do not come up.

@@ -9,6 +9,8 @@
 #include "DesktopTools.h"
 #include "ExitQuestion.h"
 #include "ModalResult.h"
+#include "StepDriver.h"
+#include "TOpenDialogs.h"
 #include "TRzBitBtn.h"
 #include "TRzLabel.h"
 #include "DesktopTestMain.h"
@@ -29,6 +31,8 @@ private Q_SLOTS:
     void messageText();
     void eachCallBuildsItsOwnDialog();
     void repeatedQuestionJoinsTheOpenOne();
+    void otherQuestionInTheExitQuestionsWordsIsNotIt();
+    void exitQuestionJoinedByItself();
     void dialogDestroyedWhileOpen();
 
 private:
@@ -294,6 +298,62 @@ void TestPromptDialog::repeatedQuestionJoinsTheOpenOne()
     QVERIFY(!other);
     QCOMPARE(dialogsDuringJoin, 1);
     QCOMPARE(m_driver.shown(), 1);
+    QCOMPARE(liveDialogs(), 0);
+}
+
+void TestPromptDialog::otherQuestionInTheExitQuestionsWordsIsNotIt()
+{
+    // The owner knows which box is the exit question: another question in the same words is not
+    // it, so a close request meanwhile is refused rather than answered by that question's OK.
+    QWidget window;
+    TOpenDialogs dialogs(&window);
+    bool knownAsOther = false;
+    bool closeAnswer = true;
+    m_driver.answer(ExitQuestion::answers({[&](TForm_MessageBox *box) {
+        knownAsOther = dialogs.question() == box && !dialogs.exitQuestion();
+        QTimer::singleShot(0, this, [&] {
+            closeAnswer = ShowMessageBox(ExitPrompt, &dialogs, TOpenDialogs::Kind::ExitQuestion);
+            DesktopTools::key(QStringLiteral("shift+Return"));
+        });
+    }}));
+    QVERIFY(ShowMessageBox(ExitPrompt, QStringLiteral("确定"), QStringLiteral("取消"), &dialogs));
+    QVERIFY(knownAsOther);
+    QVERIFY(!closeAnswer);
+    QCOMPARE(m_driver.shown(), 1);
+    QVERIFY(!dialogs.question());
+    QCOMPARE(liveDialogs(), 0);
+}
+
+void TestPromptDialog::exitQuestionJoinedByItself()
+{
+    // A second request for the exit question while it is open waits for that same box's answer.
+    QWidget window;
+    TOpenDialogs dialogs(&window);
+    bool known = false;
+    bool joined = false;
+    int dialogsDuringJoin = 0;
+    std::unique_ptr<StepDriver> answerOnceJoined;
+    m_driver.answer(ExitQuestion::answers({[&](TForm_MessageBox *box) {
+        known = dialogs.exitQuestion() == box;
+        answerOnceJoined = std::make_unique<StepDriver>(QList<StepDriver::Step>{
+            {[&] { return dialogs.isWaiting(TOpenDialogs::Wait::Question); },
+             [&] {
+                 dialogsDuringJoin = liveDialogs();
+                 DesktopTools::key(QStringLiteral("shift+Return"));
+             }},
+        });
+        QTimer::singleShot(0, this, [&] {
+            joined = ShowMessageBox(ExitPrompt, &dialogs, TOpenDialogs::Kind::ExitQuestion);
+        });
+    }}));
+    QVERIFY(ShowMessageBox(ExitPrompt, &dialogs, TOpenDialogs::Kind::ExitQuestion));
+    QTRY_VERIFY(answerOnceJoined && answerOnceJoined->done());
+    QVERIFY(known);
+    QVERIFY(joined);
+    QCOMPARE(dialogsDuringJoin, 1);
+    QCOMPARE(m_driver.shown(), 1);
+    QVERIFY(!dialogs.exitQuestion());
+    QVERIFY(!dialogs.isWaiting(TOpenDialogs::Wait::Question));
     QCOMPARE(liveDialogs(), 0);
 }
 

@@ -14,11 +14,11 @@
 #include "FormatDateTime.h"
 #include "ScreenFit.h"
 #include "TEmbeddedWB.h"
+#include "TOpenDialogs.h"
 #include "TPageHold.h"
 #include "TSkinData.h"
 #include "TStatusBar.h"
 #include "Unit_MessageBox.h"
-#include "TRzLabel.h"
 #include "ui_Main_Frm.h"
 
 namespace {
@@ -50,6 +50,7 @@ TForm_Main::TForm_Main(const Settings &settings, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TForm_Main>())
     , m_settings(settings)
+    , m_openDialogs(new TOpenDialogs(this))
     , m_skinData(new TSkinData(this))
     , m_timer(new QTimer(this))
 {
@@ -100,7 +101,7 @@ void TForm_Main::FormCreate()
 
 void TForm_Main::FormCloseQuery(QObject *, bool &CanClose)
 {
-    CanClose = ShowMessageBox(ExitPrompt);
+    CanClose = ShowMessageBox(ExitPrompt, m_openDialogs, TOpenDialogs::Kind::ExitQuestion);
     if (!CanClose)
         qCDebug(lcApp) << "closing refused: the user answered Cancel to the exit question";
 }
@@ -121,8 +122,8 @@ void TForm_Main::scheduleNextTick(const QDateTime &now)
 
 bool TForm_Main::askToClose()
 {
-    // Whatever the pages do meanwhile, nothing of theirs comes up over the question.
-    TPageHold hold;
+    // Whatever the pages do meanwhile, nothing of theirs comes up over the question: the owner
+    // knows it as the exit question while it is open.
     bool CanClose = true;
     FormCloseQuery(this, CanClose);
     return CanClose;
@@ -155,9 +156,9 @@ void TForm_Main::comeForward()
     raise();
     activateWindow();
     // The question, when it is open, stays over the window and keeps the keyboard.
-    if (Form_MessageBox && Form_MessageBox->isVisible()) {
-        Form_MessageBox->raise();
-        Form_MessageBox->activateWindow();
+    if (QDialog *question = m_openDialogs->question(); question && question->isVisible()) {
+        question->raise();
+        question->activateWindow();
     }
 }
 
@@ -166,10 +167,11 @@ void TForm_Main::endWithoutAsking()
     if (m_closed)
         return;
     m_exitConfirmed = true;
-    if (Form_MessageBox && Form_MessageBox->isVisible() && Form_MessageBox->Label_Tip()->text() == ExitPrompt) {
+    auto *exitQuestion = qobject_cast<TForm_MessageBox *>(m_openDialogs->exitQuestion());
+    if (exitQuestion && exitQuestion->isVisible()) {
         // Whoever waits on this question further down the stack goes on as after OK; the
         // session manager's query does not close the window itself.
-        Form_MessageBox->setModalResult(mrOk);
+        exitQuestion->setModalResult(mrOk);
         QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
@@ -178,7 +180,7 @@ void TForm_Main::endWithoutAsking()
 
 void TForm_Main::closeEverythingElse()
 {
-    m_closingHold = std::make_unique<TPageHold>();
+    m_closingHold = std::make_unique<TPageHold>(m_openDialogs);
     ui->WebBrowser->endBrowsing();
     // Popups, the downloads window and every dialog still open: a dialog a page waits on ends as
     // cancelled.

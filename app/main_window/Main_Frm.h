@@ -15,6 +15,7 @@ class QDateTime;
 class QScreen;
 class QSessionManager;
 class TEmbeddedWB;
+class TOpenDialogs;
 class TPageHold;
 class TSkinData;
 class TStatusBar;
@@ -50,6 +51,8 @@ public:
     TEmbeddedWB *WebBrowser() const;
     TStatusBar *StatusBar_Main() const;
     TSkinData *SkinData_Main() const { return m_skinData; }
+    // What is open over this window and the windows opened from it (see TOpenDialogs).
+    TOpenDialogs *openDialogs() const { return m_openDialogs; }
     QTimer *Timer_Main() const { return m_timer; }
 
     static QString ContactLine(const QString &email, const QString &qq, const QString &phone);
@@ -85,6 +88,7 @@ private:
 
     std::unique_ptr<Ui::TForm_Main> ui;
     Settings m_settings;
+    TOpenDialogs *m_openDialogs = nullptr;
     TSkinData *m_skinData = nullptr;
     QTimer *m_timer = nullptr;
     // From the confirmed exit on, what the pages still raise is answered as refused.

@@ -156,7 +156,10 @@ bool ShowMessageBox(const QString &Msg)
     return ShowMessageBox(Msg, QString(), QString());
 }
 
-bool ShowMessageBox(const QString &Msg, const QString &OkText, const QString &CancelText)
+namespace {
+
+bool ask(const QString &Msg, const QString &OkText, const QString &CancelText, TOpenDialogs *dialogs,
+         TOpenDialogs::Kind kind)
 {
     // Another question is open: this one is answered as cancelled (see above).
     if (Form_MessageBox)
@@ -168,10 +171,29 @@ bool ShowMessageBox(const QString &Msg, const QString &OkText, const QString &Ca
         dialog->setButtonTexts(OkText, CancelText);
         dialog->fitMessage();
     }
+    if (dialogs)
+        dialogs->opened(dialog.get(), kind);
     const int result = dialog->exec();
     // Something may have destroyed the dialog while it was open; then it is not ours to delete.
     if (!Form_MessageBox)
         (void)dialog.release();
     // The reference clears itself when the dialog is destroyed, on every path out of here.
     return result == mrOk;
+}
+
+} // namespace
+
+bool ShowMessageBox(const QString &Msg, TOpenDialogs *dialogs, TOpenDialogs::Kind kind)
+{
+    if (!dialogs)
+        return ShowMessageBox(Msg);
+    // Known by the dialog itself, whatever else says the same words.
+    if (QDialog *open = dialogs->exitQuestion(); open && kind == TOpenDialogs::Kind::ExitQuestion)
+        return dialogs->waitForAnswer(open, TOpenDialogs::Wait::Question) == mrOk;
+    return ask(Msg, QString(), QString(), dialogs, kind);
+}
+
+bool ShowMessageBox(const QString &Msg, const QString &OkText, const QString &CancelText, TOpenDialogs *dialogs)
+{
+    return ask(Msg, OkText, CancelText, dialogs, TOpenDialogs::Kind::Question);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ModalResult.h"
+#include "TOpenDialogs.h"
 #include "TScreenCentring.h"
 
 namespace Ui {
@@ -64,6 +65,12 @@ extern QPointer<TForm_MessageBox> Form_MessageBox;
 // that question's answer instead of stacking a second dialog; any other question meanwhile is
 // answered Cancel without being shown.
 bool ShowMessageBox(const QString &Msg);
+// Asked for the windows `dialogs` serves, which know the box as `kind` while it is open (their exit
+// question holds their pages, see TOpenDialogs). Asking their exit question again while it is open
+// waits for its answer; any other question meanwhile is answered Cancel without being shown.
+bool ShowMessageBox(const QString &Msg, TOpenDialogs *dialogs, TOpenDialogs::Kind kind);
 // The same box for the questions asked before the main window is there, with buttons of their own
 // texts (`OkText` answers true); with an empty `CancelText` it is a notice with the one button.
-bool ShowMessageBox(const QString &Msg, const QString &OkText, const QString &CancelText);
+// Asked while the main window is there, `dialogs` knows it as one of its questions.
+bool ShowMessageBox(const QString &Msg, const QString &OkText, const QString &CancelText,
+                    TOpenDialogs *dialogs = nullptr);

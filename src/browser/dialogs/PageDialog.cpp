@@ -9,13 +9,13 @@
 #include <memory>
 #include <utility>
 
+#include "TOpenDialogs.h"
+
 namespace {
 
 // A page can wait on more than one dialog (a save question and an alert): it stays disabled
 // until the last of them is answered.
 const char WaitingDialogs[] = "quornelWaitingDialogs";
-
-int s_running = 0;
 
 void holdPage(QWidget *page)
 {
@@ -62,21 +62,22 @@ int RunPageDialog(QDialog *dialog, QWidget *page)
             if (!visible && answered)
                 answered->reject();
         });
+    // Its owner knows it is open, and that someone waits on it.
+    QPointer<TOpenDialogs> owner = TOpenDialogs::of(page ? page : dialog);
+    if (owner)
+        owner->opened(dialog, TOpenDialogs::Kind::PageDialog);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    ++s_running;
+    if (owner)
+        owner->waitBegins(TOpenDialogs::Wait::PageDialog);
     loop.exec(QEventLoop::DialogExec);
-    --s_running;
+    if (owner)
+        owner->waitEnds(TOpenDialogs::Wait::PageDialog);
 
     if (waiting)
         releasePage(waiting);
     return answered ? answered->result() : int(QDialog::Rejected);
-}
-
-bool PageDialogRunning()
-{
-    return s_running > 0;
 }
 
 void OpenPageDialog(QDialog *dialog, QWidget *page)
@@ -97,6 +98,8 @@ void OpenPageDialog(QDialog *dialog, QWidget *page)
     }
     dialog->setWindowModality(Qt::NonModal);
     dialog->setProperty(PageModalProperty, true);
+    if (TOpenDialogs *owner = TOpenDialogs::of(page ? page : dialog))
+        owner->opened(dialog, TOpenDialogs::Kind::PageDialog);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

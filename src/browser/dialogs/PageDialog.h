@@ -7,16 +7,13 @@ class QWidget;
 // the window behind it keeps its caption, so it can still be moved, minimised and closed (the
 // exit question then asks) while the page waits. Only `page`, the view that is waiting, takes
 // no input until the answer is in. Returns the dialog's result; Rejected when the dialog went
-// away unanswered (closed with the program, or deleted).
+// away unanswered (closed with the program, or deleted). The owner of what is open over `page`
+// (TOpenDialogs) knows the dialog and the wait while they last.
 int RunPageDialog(QDialog *dialog, QWidget *page);
-
-// True while RunPageDialog waits for an answer anywhere. The engine may be waiting in it too (a
-// save question holds up the whole engine until it is answered), so no page can answer meanwhile.
-bool PageDialogRunning();
 
 // The same without waiting: shows `dialog` and returns; `page` takes no input until the dialog
 // is finished or gone. For questions the caller follows through the dialog's own signals, so that
-// nothing waits in a nested loop while the window holding it can close.
+// nothing waits in a nested loop while the window holding it can close. Its owner knows it is open.
 void OpenPageDialog(QDialog *dialog, QWidget *page);
 
 // Set on a dialog that RunPageDialog shows.

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "PageDialog.h"
-#include "TPageHold.h"
+#include "TOpenDialogs.h"
 
 TForm_SignIn::TForm_SignIn(QWidget *parent)
     : QDialog(parent)
@@ -54,7 +54,7 @@ void TForm_SignIn::showEvent(QShowEvent *event)
 
 void TForm_SignIn::Ask(QWidget *page, const QUrl &url, QAuthenticator *authenticator)
 {
-    if (TPageHold::active()) {
+    if (!TOpenDialogs::mayRaiseOver(page)) {
         *authenticator = QAuthenticator();
         return;
     }
@@ -69,7 +69,7 @@ void TForm_SignIn::Ask(QWidget *page, const QUrl &url, QAuthenticator *authentic
 void TForm_SignIn::AskForProxy(QWidget *page, const QUrl &url, const QString &proxyHost,
                                QAuthenticator *authenticator)
 {
-    if (TPageHold::active()) {
+    if (!TOpenDialogs::mayRaiseOver(page)) {
         *authenticator = QAuthenticator();
         return;
     }

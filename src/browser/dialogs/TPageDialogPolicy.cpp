@@ -8,7 +8,7 @@
 
 #include "PageDialog.h"
 #include "ProcessState.h"
-#include "TPageHold.h"
+#include "TOpenDialogs.h"
 #include "BrowserLog.h"
 
 namespace {
@@ -86,7 +86,8 @@ bool TPageDialogPolicy::ask(TScriptDialog::Kind kind, const QUrl &origin, const 
     const bool quietAnswer
         = kind == TScriptDialog::Alert || kind == TScriptDialog::LeavePage || kind == TScriptDialog::ReloadPage;
     const QString key = originKey(origin);
-    if (m_mode == Silent || m_dialog || m_suppressed.contains(key) || TPageHold::active()) {
+    QWebEngineView *view = QWebEngineView::forPage(m_page);
+    if (m_mode == Silent || m_dialog || m_suppressed.contains(key) || !TOpenDialogs::mayRaiseOver(view)) {
         const char *why = m_mode == Silent ? "the host asks for no page dialogs"
             : m_dialog                     ? "another of the page's dialogs is open"
             : m_suppressed.contains(key)   ? "the user stopped this site's dialogs"
@@ -96,7 +97,6 @@ bool TPageDialogPolicy::ask(TScriptDialog::Kind kind, const QUrl &origin, const 
         return quietAnswer;
     }
 
-    QWebEngineView *view = QWebEngineView::forPage(m_page);
     QPointer<TScriptDialog> dialog = new TScriptDialog(kind, view ? view->window() : nullptr);
     m_dialog = dialog;
     dialog->setMessage(message);

@@ -1,9 +1,16 @@
 #include "TPageHold.h"
 
-// The GUI thread is the only one that shows windows, so one count serves the program.
-int TPageHold::s_holds = 0;
+#include "TOpenDialogs.h"
 
-TPageHold::TPageHold() { ++s_holds; }
-TPageHold::~TPageHold() { --s_holds; }
+TPageHold::TPageHold(TOpenDialogs *dialogs)
+    : m_dialogs(dialogs)
+{
+    if (m_dialogs)
+        m_dialogs->hold();
+}
 
-bool TPageHold::active() { return s_holds > 0; }
+TPageHold::~TPageHold()
+{
+    if (m_dialogs)
+        m_dialogs->release();
+}

@@ -1,5 +1,7 @@
 #include "TDownloadManager.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,9 +17,10 @@
 
 #include "PageDialog.h"
 #include "SafeFileName.h"
+#include "TBrowserProfile.h"
 #include "TDownloadRow.h"
 #include "TForm_Downloads.h"
-#include "TPageHold.h"
+#include "TOpenDialogs.h"
 #include "TUserInputWatch.h"
 #include "TWebPage.h"
 #include "BrowserLog.h"
@@ -170,8 +173,16 @@ std::optional<QString> TDownloadManager::refusalReason(const QWebEngineDownloadR
     // is refused rather than stacked.
     if (m_asking)
         return QStringLiteral("another download's save question is open");
-    if (TPageHold::active())
-        return QStringLiteral("a question holds the pages (the exit question, a page dialog)");
+    // Asked of the owners of the profile's pages, not of the download's page: a download that
+    // comes as its window goes has a page the engine can no longer name.
+    if (const auto *profile = qobject_cast<const TBrowserProfile *>(parent())) {
+        const QList<TWebPage *> pages = profile->pages();
+        if (std::any_of(pages.cbegin(), pages.cend(), [](const TWebPage *p) {
+                const TOpenDialogs *owner = p->openDialogs();
+                return owner && !owner->mayRaise();
+            }))
+            return QStringLiteral("a question holds the pages (the exit question, a page dialog)");
+    }
     // A page that is closing starts nothing more. Closed pages stay alive a while for this (see
     // TBrowserProfile::retirePage): the engine's page() is a bare pointer.
     const auto *page = qobject_cast<const TWebPage *>(download->page());

@@ -19,7 +19,7 @@
 #include "TDownloadManager.h"
 #include "TForm_Popup.h"
 #include "TNetworkRetry.h"
-#include "TPageHold.h"
+#include "TOpenDialogs.h"
 #include "TPageDialogPolicy.h"
 #include "TWebPage.h"
 #include "BrowserLog.h"
@@ -64,6 +64,9 @@ void TEmbeddedWB::ensureEngine()
     const QWriteLocker writing(&EnvironmentLock());
     if (!m_profile)
         m_profile = TBrowserProfile::program();
+    // A main browser outside any main window (a test's) keeps its own account of what is open.
+    if (m_mainBrowser && !TOpenDialogs::of(this))
+        new TOpenDialogs(window());
     m_page = new TWebPage(m_profile, this);
     m_profile->addPage(m_page);
     // A view already on screen shows its new page at once (setPage tells the page so).
@@ -170,11 +173,15 @@ void TEmbeddedWB::Navigate2(const QUrl &url)
 
 QWebEngineView *TEmbeddedWB::createWindow(QWebEnginePage::WebWindowType type)
 {
-    if (TPageHold::active()) {
+    TOpenDialogs *owner = TOpenDialogs::of(this);
+    if (owner && !owner->mayRaise()) {
         qCDebug(lcBrowser) << "pop-up window refused: a question holds the pages";
         return nullptr;
     }
     QWebEngineView *view = TForm_Popup::open(m_profile, type, this);
+    // What the popup raises counts with what this window has open.
+    if (view && owner)
+        owner->serve(view->window());
     // A popup's browser is hosted like this one.
     if (auto *browser = qobject_cast<TEmbeddedWB *>(view)) {
         browser->setHostSettings(m_host);

@@ -4,8 +4,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include "PageDialog.h"
-#include "TPageHold.h"
+#include "TOpenDialogs.h"
 #include "TUnresponsiveDialog.h"
 #include "BrowserLog.h"
 
@@ -144,7 +143,8 @@ void TPageHangWatch::overdue()
 {
     // Not over a question of the program's, nor while the page or the engine waits on a page's
     // dialog: later.
-    if (m_question || TPageHold::active() || PageDialogRunning() || !pageCanAnswer()) {
+    const TOpenDialogs *owner = TOpenDialogs::of(m_view);
+    if (m_question || (owner && !owner->mayAskUnresponsive()) || !pageCanAnswer()) {
         m_deadline.start(UnresponsiveAfterMs);
         return;
     }
@@ -157,6 +157,8 @@ void TPageHangWatch::ask()
     auto *question = new TUnresponsiveDialog(m_view->window());
     question->setAttribute(Qt::WA_DeleteOnClose);
     m_question = question;
+    if (TOpenDialogs *owner = TOpenDialogs::of(m_view))
+        owner->opened(question, TOpenDialogs::Kind::Unresponsive);
     // Wait: the page has as long again as it has already hung before it is asked about once more.
     connect(question, &QDialog::rejected, this, [this] {
         if (m_waiting)

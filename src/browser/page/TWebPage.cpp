@@ -13,7 +13,7 @@
 
 #include "PageDialog.h"
 #include "TOutsideAddresses.h"
-#include "TPageHold.h"
+#include "TOpenDialogs.h"
 #include "TPageDialogPolicy.h"
 #include "BrowserLog.h"
 
@@ -30,6 +30,13 @@ TWebPage::TWebPage(QWebEngineProfile *profile, QObject *parent)
     refuseWhatThePageMayNotHave();
     // Mail and telephone addresses are asked about before they go to the desktop (see TOutsideAddresses).
     TOutsideAddresses::instance();
+}
+
+TOpenDialogs *TWebPage::openDialogs() const
+{
+    if (TOpenDialogs *owner = TOpenDialogs::of(QWebEngineView::forPage(this)))
+        m_openDialogs = owner;
+    return m_openDialogs;
 }
 
 bool TWebPage::showsNothing() const
@@ -159,7 +166,7 @@ bool TWebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, 
 QStringList TWebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                                   const QStringList &acceptedMimeTypes)
 {
-    if (TPageHold::active() || m_ending)
+    if (m_ending || (openDialogs() && !openDialogs()->mayRaise()))
         return {};
     QWebEngineView *view = QWebEngineView::forPage(this);
     // On the heap: the window it belongs to may close and take it along while it is open.

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWebEnginePage>
 
+class TOpenDialogs;
 class TPageDialogPolicy;
 
 // The page shown by TEmbeddedWB. Engine callbacks that the host answers are handled here.
@@ -29,6 +30,9 @@ public:
     // The view of the page that opened this one in a window of its own (window.open, a link's target).
     QWidget *openerView() const { return m_openerView; }
     void setOpenerView(QWidget *view) { m_openerView = view; }
+    // The owner of what is open over the page's window (see TOpenDialogs); a page whose view has
+    // gone keeps the one it had. Null where nothing serves it.
+    TOpenDialogs *openDialogs() const;
     // Nothing has been shown in the page yet.
     bool showsNothing() const;
     // The last certificate refused for `url`'s host had not begun its validity yet (the engine
@@ -59,6 +63,7 @@ private:
     bool m_ending = false;
     bool m_ended = false;
     QPointer<QWidget> m_openerView;
+    mutable QPointer<TOpenDialogs> m_openDialogs;
     QString m_refusedCertificateHost;
     bool m_refusedCertificateNotYetValid = false;
 };

@@ -12,7 +12,7 @@
 #include "BrowserLog.h"
 #include "PageDialog.h"
 #include "TBrowserKeys.h"
-#include "TPageHold.h"
+#include "TOpenDialogs.h"
 #include "TPrintPlugin.h"
 #include "TScriptDialog.h"
 #include "TShownPdf.h"
@@ -156,7 +156,7 @@ TViewPrinter *TPrintCommands::printer()
 
 void TPrintCommands::showPreview()
 {
-    if (TPageHold::active())
+    if (!TOpenDialogs::mayRaiseOver(m_view))
         return;
     if (TViewPrinter *made = printer())
         made->showPreview();
@@ -168,7 +168,7 @@ void TPrintCommands::pageAskedToPrint()
 {
     if (TViewPrinter *made = printer())
         made->pageAskedToPrint();
-    else if (!TPageHold::active())
+    else if (TOpenDialogs::mayRaiseOver(m_view))
         tellCannotPrint();
 }
 

@@ -16,7 +16,7 @@
 #include "PdfStamp.h"
 #include "PdfPrinting.h"
 #include "TForm_PrintPreview.h"
-#include "TPageHold.h"
+#include "TOpenDialogs.h"
 #include "TShownPdf.h"
 #include "TUserInputWatch.h"
 
@@ -78,7 +78,12 @@ void TPrintHandler::waitForEngine(QWidget *window)
     QEventLoop loop;
     connect(this, &TPrintHandler::pdfMade, &loop, &QEventLoop::quit);
     QTimer::singleShot(EngineWaitMs, &loop, &QEventLoop::quit);
+    QPointer<TOpenDialogs> owner = TOpenDialogs::of(m_view);
+    if (owner)
+        owner->waitBegins(TOpenDialogs::Wait::Printing);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (owner)
+        owner->waitEnds(TOpenDialogs::Wait::Printing);
 }
 
 void TPrintHandler::pageAskedToPrint()
@@ -98,7 +103,7 @@ void TPrintHandler::pageAskedToPrint()
 
 void TPrintHandler::showPreview()
 {
-    if (TPageHold::active())
+    if (!TOpenDialogs::mayRaiseOver(m_view))
         return;
     if (m_preview) {
         m_preview->raise();

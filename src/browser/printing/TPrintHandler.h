@@ -18,7 +18,10 @@ class TShownPdf;
 // Printing one browser view (made by the printing plugin at the view's first print; TPrintCommands
 // hands it the requests): window.print() and Ctrl+P open the print preview. The engine lays
 // the page out as a PDF for the chosen paper; the preview shows that PDF and the printer gets it as
-// it is. Nothing here waits in a nested loop, so the window holding the view can close at any time.
+// it is. The preview and its dialogs are not waited on, so the window holding the view can close
+// at any time; only when it hides while the engine still lays its page out for printing does one
+// nested loop (user input excluded, registered with the window's TOpenDialogs) wait for the engine,
+// at most 10 s, since the engine would end the program if the page went first.
 //
 // A page cannot trap its user with print(): once the user has closed a preview, the page's
 // print() is ignored until the user clicks or types in the page again. Ctrl+P always works.

@@ -13,7 +13,7 @@
 
 #include "PageDialog.h"
 #include "StartEnvironment.h"
-#include "TPageHold.h"
+#include "TOpenDialogs.h"
 #include "TScriptDialog.h"
 #include "TWebPage.h"
 #include "BrowserLog.h"
@@ -116,7 +116,7 @@ void TOutsideAddresses::openRequested(const QUrl &url)
         over = page->openerView();
         QMetaObject::invokeMethod(page, &TWebPage::nothingToShow, Qt::QueuedConnection);
     }
-    if (m_asking || TPageHold::active()) {
+    if (m_asking || !TOpenDialogs::mayRaiseOver(over)) {
         qCDebug(lcBrowser).noquote() << "address" << url.toString(QUrl::FullyEncoded) << "not opened:"
                                      << (m_asking ? "another address's question is open"
                                                   : "a question holds the pages");
