@@ -443,7 +443,7 @@ void TestHostilePages::lookAlikeIsNotTheExitQuestion()
     bool alertNotTheQuestion = false;
     bool questionOverAlert = false;
     bool bothStayedAfterCancel = false;
-    QList<StepDriver::Step> plan{
+    QList<WindowDriver::Step> plan{
         {[] { return true; }, [&] { form->WebBrowser()->page()->runJavaScript(QStringLiteral("start()")); }},
         {alertUp,
          [&] {
@@ -462,7 +462,8 @@ void TestHostilePages::lookAlikeIsNotTheExitQuestion()
                          form->endWithoutAsking();
                      }});
     }
-    StepDriver steps(plan);
+    WindowDriver steps;
+    steps.follow(plan);
     QTRY_VERIFY_WITH_TIMEOUT(steps.done() && !form->isVisible(), 30000);
     QVERIFY(alertNotTheQuestion);
     if (userCloses) {

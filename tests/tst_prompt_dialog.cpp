@@ -9,7 +9,6 @@
 #include "DesktopTools.h"
 #include "ExitQuestion.h"
 #include "ModalResult.h"
-#include "StepDriver.h"
 #include "TOpenDialogs.h"
 #include "TRzBitBtn.h"
 #include "TRzLabel.h"
@@ -332,10 +331,11 @@ void TestPromptDialog::exitQuestionJoinedByItself()
     bool known = false;
     bool joined = false;
     int dialogsDuringJoin = 0;
-    std::unique_ptr<StepDriver> answerOnceJoined;
+    std::unique_ptr<WindowDriver> answerOnceJoined;
     m_driver.answer(ExitQuestion::answers({[&](TForm_MessageBox *box) {
         known = dialogs.exitQuestion() == box;
-        answerOnceJoined = std::make_unique<StepDriver>(QList<StepDriver::Step>{
+        answerOnceJoined = std::make_unique<WindowDriver>();
+        answerOnceJoined->follow({
             {[&] { return dialogs.isWaiting(TOpenDialogs::Wait::Question); },
              [&] {
                  dialogsDuringJoin = liveDialogs();
