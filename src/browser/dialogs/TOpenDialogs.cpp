@@ -14,6 +14,8 @@ const char ServedBy[] = "quornelOpenDialogs";
 
 } // namespace
 
+int TOpenDialogs::s_holding = 0;
+
 TOpenDialogs::TOpenDialogs(QWidget *window)
     : QObject(window)
 {
@@ -22,6 +24,8 @@ TOpenDialogs::TOpenDialogs(QWidget *window)
 
 TOpenDialogs::~TOpenDialogs()
 {
+    if (m_holds > 0)
+        --s_holding;
     // The window it was made for is going itself; the others may live on without it.
     for (const QPointer<QWidget> &window : std::as_const(m_served))
         if (window && window != parent() && window->property(ServedBy).value<QObject *>() == this)
@@ -126,12 +130,19 @@ int TOpenDialogs::waitForAnswer(QDialog *dialog, Wait wait)
 
 void TOpenDialogs::hold()
 {
-    ++m_holds;
+    if (m_holds++ == 0)
+        ++s_holding;
 }
 
 void TOpenDialogs::release()
 {
-    m_holds = qMax(0, m_holds - 1);
+    if (m_holds > 0 && --m_holds == 0)
+        --s_holding;
+}
+
+bool TOpenDialogs::anyHolds()
+{
+    return s_holding > 0;
 }
 
 bool TOpenDialogs::mayRaise() const

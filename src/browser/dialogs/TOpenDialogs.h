@@ -66,6 +66,9 @@ public:
     // Holds the pages for as long as a hold is on (TPageHold): from the confirmed exit on, say.
     void hold();
     void release();
+    // Whether any owner holds its pages. For what the engine hands over per profile, not per
+    // page: a download that comes as its window goes has a page the engine can no longer name.
+    static bool anyHolds();
 
     // Whether a page may raise a window, dialog, save, sign-in or print question now: not over
     // the exit question, and not while the pages are held.
@@ -90,4 +93,6 @@ private:
     QList<Wait> m_waits;
     QList<QPointer<QWidget>> m_served;
     int m_holds = 0;
+    // Owners holding their pages now.
+    static int s_holding;
 };

@@ -175,6 +175,8 @@ std::optional<QString> TDownloadManager::refusalReason(const QWebEngineDownloadR
         return QStringLiteral("another download's save question is open");
     // Asked of the owners of the profile's pages, not of the download's page: a download that
     // comes as its window goes has a page the engine can no longer name.
+    if (TOpenDialogs::anyHolds())
+        return QStringLiteral("a question holds the pages (the exit question)");
     if (const auto *profile = qobject_cast<const TBrowserProfile *>(parent())) {
         const QList<TWebPage *> pages = profile->pages();
         if (std::any_of(pages.cbegin(), pages.cend(), [](const TWebPage *p) {
