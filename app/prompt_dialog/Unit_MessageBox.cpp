@@ -1,7 +1,6 @@
 #include "Unit_MessageBox.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QStyle>
 
@@ -142,15 +141,7 @@ bool ShowMessageBox(const QString &Msg)
     if (Form_MessageBox) {
         if (Form_MessageBox->Label_Tip()->text() != Msg)
             return false;
-        QEventLoop wait;
-        int answer = mrNone;
-        QObject::connect(Form_MessageBox, &QDialog::finished, &wait, [&](int result) {
-            answer = result;
-            wait.quit();
-        });
-        QObject::connect(Form_MessageBox, &QObject::destroyed, &wait, &QEventLoop::quit);
-        wait.exec();
-        return answer == mrOk;
+        return TOpenDialogs::answerOf(Form_MessageBox) == mrOk;
     }
 
     return ShowMessageBox(Msg, QString(), QString());

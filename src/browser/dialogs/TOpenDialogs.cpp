@@ -107,22 +107,29 @@ bool TOpenDialogs::isWaiting(Wait wait) const
     return m_waits.contains(wait);
 }
 
-int TOpenDialogs::waitForAnswer(QDialog *dialog, Wait wait)
+int TOpenDialogs::answerOf(QDialog *dialog)
 {
-    QPointer<QDialog> answered(dialog);
-    if (!answered)
-        return QDialog::Rejected;
     int result = QDialog::Rejected;
+    if (!dialog)
+        return result;
     QEventLoop loop;
     connect(dialog, &QDialog::finished, &loop, [&](int r) {
         result = r;
         loop.quit();
     });
     connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::DialogExec);
+    return result;
+}
+
+int TOpenDialogs::waitForAnswer(QDialog *dialog, Wait wait)
+{
+    if (!dialog)
+        return QDialog::Rejected;
     // This owner may go while the loop runs (its window closed under it); the loop is the stack's.
     QPointer<TOpenDialogs> self(this);
     waitBegins(wait);
-    loop.exec(QEventLoop::DialogExec);
+    const int result = answerOf(dialog);
     if (self)
         waitEnds(wait);
     return result;

@@ -62,6 +62,8 @@ public:
     bool isWaiting(Wait wait) const;
     // Waits, registered as `wait`, until `dialog` is finished or gone; its result, or Rejected when gone.
     int waitForAnswer(QDialog *dialog, Wait wait);
+    // The same wait where no owner is there to know of it (a question before the main window).
+    static int answerOf(QDialog *dialog);
 
     // Holds the pages for as long as a hold is on (TPageHold): from the confirmed exit on, say.
     void hold();
