@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <grp.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +106,9 @@ bool CupsServer::start(const QString &queue)
 
     // In a mount namespace of its own, cupsd and the cups-pdf it starts see the test's cups-pdf.conf.
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+    // A test killed outright (a time-out, a kill -9) takes its server along instead of leaving it
+    // running on its folder: the signal survives the exec into cupsd.
+    m_cupsd.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_cupsd.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                             QStringLiteral("sh"), QStringLiteral("-c"),
                             QStringLiteral("mount --bind \"$1\" \"$2\" && exec \"$3\" -f -c \"$4\" -s \"$5\""),
