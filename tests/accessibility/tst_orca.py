@@ -268,7 +268,9 @@ SCENES = [
     # What is typed into 密码： is never spoken, only that a character came.
     Scene("sign-in", "location.href = '/signin'", "127.0.0.1 要求登录：demo",
           ["登录 dialog", "127.0.0.1 要求登录：demo", "用户名： text"],
-          steps=[(("Tab",), ["密码： password text"]), (("type:" + PASSWORD,), ["●"] * len(PASSWORD))],
+          # One character at a time, each once Orca has said the one before: typed blind, Orca
+          # itself now and then drops an echo of a run of keys (5 of 6, twice in 11 runs).
+          steps=[(("Tab",), ["密码： password text"])] + [(("type:" + c,), ["●"]) for c in PASSWORD],
           never=list(PASSWORD) + [PASSWORD]),
 ]
 
