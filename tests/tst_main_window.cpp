@@ -1,4 +1,8 @@
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -73,6 +77,7 @@ private Q_SLOTS:
     void closeRoutes_data();
     void closeRoutes();
     void unreachableServer();
+    void answeredQuestionGivesTheKeyboardBack();
 
 private:
     void showMainWindow(const QUrl &url);
@@ -311,6 +316,38 @@ void TestMainWindow::unreachableServer()
     DesktopTools::wmClose(m_window.get());
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
     QCOMPARE(m_driver.shown(), 1);
+}
+// A question asked over a dialog (the save dialog's "replace the file?"): once answered, the keyboard
+// is back in that dialog, not in the main window below it (xfwm4 gave it to the main window).
+void TestMainWindow::answeredQuestionGivesTheKeyboardBack()
+{
+    showMainWindow(m_server.url(QStringLiteral("/DemoQuornel")));
+    QDialog dialog(m_window.get());
+    dialog.setWindowTitle(QStringLiteral("另存为"));
+    auto *name = new QLineEdit(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(name);
+    dialog.open();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_VERIFY(name->hasFocus());
+
+    bool asked = false;
+    WindowDriver question;
+    question.answer(WindowDriver::ofType<QMessageBox>(), {[&asked](QWidget *w) {
+                        asked = true;
+                        QAbstractButton *no = static_cast<QMessageBox *>(w)->button(QMessageBox::No);
+                        QVERIFY(no);
+                        DesktopTools::click(BrowserFixture::centreOf(no));
+                    }});
+    const auto answer = QMessageBox::warning(&dialog, dialog.windowTitle(), QStringLiteral("x.desktop 已存在。\n要替换吗？"),
+                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    QVERIFY(asked);
+    QCOMPARE(answer, QMessageBox::No);
+    // The window manager's choice comes after the box has gone: the keyboard must end up in the
+    // dialog and stay there.
+    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+    DesktopTools::type(QStringLiteral("abc"));
+    QTRY_COMPARE(name->text(), QStringLiteral("abc"));
+    QCOMPARE(QApplication::activeWindow(), &dialog);
 }
 
 QUORNEL_TEST_MAIN(TestMainWindow)

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QKeySequence>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <memory>
 
 #include "WindowManager.h"
 
@@ -20,16 +23,50 @@ void TNoWindowManager::exposed(bool expectsActivation)
         m_window->activateWindow();
 }
 
+void TNoWindowManager::keepKeyboardWithOpener(QWidget *opener)
+{
+    // Most window managers give the keyboard back to the window a dialog was opened from; xfwm4
+    // gives it further down, to the opener's own opener (the main window), away from the file
+    // dialog whose question the user has just answered. Only that choice is put right: a window
+    // of another program that takes the keyboard meanwhile keeps it.
+    auto handBack = std::make_shared<QMetaObject::Connection>();
+    QPointer<QWidget> target(opener);
+    *handBack = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, opener, [handBack, target](QWindow *now) {
+        if (!now)
+            return;
+        QObject::disconnect(*handBack);
+        QWidget *taker = QWidget::find(now->winId());
+        if (!target || !taker || taker == target || !target->isVisible())
+            return;
+        for (QWidget *up = target->parentWidget(); up; up = up->parentWidget())
+            if (up->window() == taker) {
+                target->activateWindow();
+                return;
+            }
+    });
+    // The window manager decides at once; a later change is the user's.
+    QTimer::singleShot(1000, opener, [handBack] { QObject::disconnect(*handBack); });
+}
+
 void TNoWindowManager::hidden()
 {
+    const QWidget *active = QApplication::activeWindow();
+    if (active && active != m_window)
+        return;
+    QWidget *opener = nullptr;
+    if (QWidget *parent = m_window->parentWidget()) {
+        QWidget *window = parent->window();
+        if (window->isVisible() && !window->isMinimized())
+            opener = window;
+    }
+    if (HasWindowManager()) {
+        if (opener && m_window->isModal())
+            keepKeyboardWithOpener(opener);
+        return;
+    }
     // When the window that had the keyboard goes, X gives it to the root window; the window
     // manager would give it to the window below. Without one, the program's next window takes it.
-    const QWidget *active = QApplication::activeWindow();
-    if ((active && active != m_window) || HasWindowManager())
-        return;
-    QWidget *next = nullptr;
-    if (QWidget *parent = m_window->parentWidget(); parent && parent->window()->isVisible())
-        next = parent->window();
+    QWidget *next = opener;
     const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
     for (auto it = windows.crbegin(); !next && it != windows.crend(); ++it) {
         QWindow *w = *it;

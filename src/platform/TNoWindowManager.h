@@ -9,7 +9,8 @@ class QWidget;
 // Does for a window what a window manager would, where none runs (a bare X server): nothing else
 // gives a window just shown the keyboard, gives it on when the window goes (X gives it to the root
 // window), makes a maximised or full-screen window fill the screen, or closes it on Alt+F4.
-// With a window manager each of these leaves it to the window manager.
+// With a window manager each of these leaves it to the window manager, except where one gives the
+// keyboard away from a dialog whose question has just been answered (see hidden()).
 class TNoWindowManager final
 {
 public:
@@ -17,7 +18,7 @@ public:
 
     // The window is on screen for the first time since it was shown.
     void exposed(bool expectsActivation);
-    // The window was hidden.
+    // The window was hidden: the keyboard goes on to the window it was opened from.
     void hidden();
     // The window's state changed; on showing, with Qt::WindowNoState as the old one.
     void stateChanged(Qt::WindowStates oldState);
@@ -27,6 +28,8 @@ public:
     static QShortcut *addCloseKey(QWidget *window);
 
 private:
+    static void keepKeyboardWithOpener(QWidget *opener);
+
     QWidget *m_window;
     QRect m_normalGeometry;
 };
