@@ -8,7 +8,8 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/QuornelDemo.desktop.in"
 install(TARGETS QuornelDemo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "${PROJECT_BINARY_DIR}/generated/QuornelDemo.desktop"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 16 32 48 64 72)
+# Every size the program has: a launcher on a screen scaled 2x asks the theme for 96 px and up.
+foreach(size 16 32 48 64 72 96 128 144)
     install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/app_${size}.png"
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME QuornelDemo.png)
