@@ -77,6 +77,7 @@ private Q_SLOTS:
     void closeRoutes_data();
     void closeRoutes();
     void unreachableServer();
+    void answeredQuestionGivesTheKeyboardBack_data();
     void answeredQuestionGivesTheKeyboardBack();
 
 private:
@@ -317,17 +318,37 @@ void TestMainWindow::unreachableServer()
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
     QCOMPARE(m_driver.shown(), 1);
 }
-// A question asked over a dialog (the save dialog's "replace the file?"): once answered, the keyboard
-// is back in that dialog, not in the main window below it (xfwm4 gave it to the main window).
+// A question asked over another window of the program (the save dialog's "replace the file?", a
+// page's alert in a popup): once answered, the keyboard is back in that window, not in the main
+// window (xfwm4 gave it to the main window).
+void TestMainWindow::answeredQuestionGivesTheKeyboardBack_data()
+{
+    QTest::addColumn<bool>("ownWindow");
+    QTest::newRow("dialog over the main window") << false;
+    QTest::newRow("window of its own (a popup)") << true;
+}
+
 void TestMainWindow::answeredQuestionGivesTheKeyboardBack()
 {
+    QFETCH(bool, ownWindow);
+
     showMainWindow(m_server.url(QStringLiteral("/DemoQuornel")));
-    QDialog dialog(m_window.get());
-    dialog.setWindowTitle(QStringLiteral("另存为"));
-    auto *name = new QLineEdit(&dialog);
-    (new QVBoxLayout(&dialog))->addWidget(name);
-    dialog.open();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    std::unique_ptr<QWidget> window;
+    if (ownWindow) {
+        window = std::make_unique<QWidget>(nullptr, Qt::Window);
+        window->resize(640, 480);
+    } else {
+        window = std::make_unique<QDialog>(m_window.get());
+    }
+    window->setWindowTitle(QStringLiteral("另存为"));
+    auto *name = new QLineEdit(window.get());
+    (new QVBoxLayout(window.get()))->addWidget(name);
+    if (auto *dialog = qobject_cast<QDialog *>(window.get()))
+        dialog->open();
+    else
+        window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    name->setFocus();
     QTRY_VERIFY(name->hasFocus());
 
     bool asked = false;
@@ -338,16 +359,17 @@ void TestMainWindow::answeredQuestionGivesTheKeyboardBack()
                         QVERIFY(no);
                         DesktopTools::click(BrowserFixture::centreOf(no));
                     }});
-    const auto answer = QMessageBox::warning(&dialog, dialog.windowTitle(), QStringLiteral("x.desktop 已存在。\n要替换吗？"),
+    const auto answer = QMessageBox::warning(window.get(), window->windowTitle(),
+                                             QStringLiteral("x.desktop 已存在。\n要替换吗？"),
                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     QVERIFY(asked);
     QCOMPARE(answer, QMessageBox::No);
     // The window manager's choice comes after the box has gone: the keyboard must end up in the
-    // dialog and stay there.
-    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+    // window and stay there.
+    QTRY_COMPARE(QApplication::activeWindow(), window.get());
     DesktopTools::type(QStringLiteral("abc"));
     QTRY_COMPARE(name->text(), QStringLiteral("abc"));
-    QCOMPARE(QApplication::activeWindow(), &dialog);
+    QCOMPARE(QApplication::activeWindow(), window.get());
 }
 
 QUORNEL_TEST_MAIN(TestMainWindow)
