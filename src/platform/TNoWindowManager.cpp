@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeySequence>
-#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -29,18 +28,18 @@ void TNoWindowManager::keepKeyboardWithOpener(QWidget *opener)
     // gives it further down, to the opener's own opener (the main window), away from the file
     // dialog whose question the user has just answered. Only that choice is put right: a window
     // of another program that takes the keyboard meanwhile keeps it.
+    // Made in the opener's context: gone with it.
     auto handBack = std::make_shared<QMetaObject::Connection>();
-    QPointer<QWidget> target(opener);
-    *handBack = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, opener, [handBack, target](QWindow *now) {
+    *handBack = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, opener, [handBack, opener](QWindow *now) {
         if (!now)
             return;
         QObject::disconnect(*handBack);
         QWidget *taker = QWidget::find(now->winId());
-        if (!target || !taker || taker == target || !target->isVisible())
+        if (!taker || taker == opener || !opener->isVisible())
             return;
-        for (QWidget *up = target->parentWidget(); up; up = up->parentWidget())
+        for (QWidget *up = opener->parentWidget(); up; up = up->parentWidget())
             if (up->window() == taker) {
-                target->activateWindow();
+                opener->activateWindow();
                 return;
             }
     });

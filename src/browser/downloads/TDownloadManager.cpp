@@ -173,10 +173,11 @@ std::optional<QString> TDownloadManager::refusalReason(const QWebEngineDownloadR
     // is refused rather than stacked.
     if (m_asking)
         return QStringLiteral("another download's save question is open");
-    // Asked of the owners of the profile's pages, not of the download's page: a download that
-    // comes as its window goes has a page the engine can no longer name.
+    // Any owner holding its pages, also one whose pages have gone already.
     if (TOpenDialogs::anyHolds())
         return QStringLiteral("a question holds the pages (the exit question)");
+    // Asked of the owners of the profile's pages, not of the download's page: a download that
+    // comes as its window goes has a page the engine can no longer name.
     if (const auto *profile = qobject_cast<const TBrowserProfile *>(parent())) {
         const QList<TWebPage *> pages = profile->pages();
         if (std::any_of(pages.cbegin(), pages.cend(), [](const TWebPage *p) {
