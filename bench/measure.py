@@ -258,9 +258,9 @@ class Bench:
         result["wake"] = sum(n - wake_before.get(k, 0) for k, n in wake_after.items()) / elapsed
 
     def prompt(self):
-        out = subprocess.run([os.path.join(self.args.build, "bench", "quornel_prompt_bench"), self.url, "200"],
-                             capture_output=True, text=True, timeout=300,
-                             env=dict(os.environ, HOME=tempfile.mkdtemp(prefix="bench-prompt-")))
+        with tempfile.TemporaryDirectory(prefix="bench-prompt-") as home:
+            out = subprocess.run([os.path.join(self.args.build, "bench", "quornel_prompt_bench"), self.url, "200"],
+                                 capture_output=True, text=True, timeout=300, env=dict(os.environ, HOME=home))
         m = re.search(r"prompt p50 ([0-9.]+) p95 ([0-9.]+) min ([0-9.]+) max ([0-9.]+) n (\d+)", out.stdout)
         if not m:
             print("bench: prompt timing failed\n" + out.stderr[-2000:], file=sys.stderr)
