@@ -23,7 +23,9 @@ from quornel_testlib import PageServer, check, failures, wait_for  # noqa: E402,
 TITLE = "仪器设备管理系统软件Web版(Tavix)"
 PAGE = """<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>设备</title></head>
 <body><h1>设备列表</h1><p>共有三台仪器。</p><button>查询</button>
-<a href="/detail" target="_blank">详情</a></body></html>""".encode()
+<a href="/detail" target="_blank">详情</a>
+<input type="password" aria-label="密码" value="secret"><input aria-label="备注" value="...">
+</body></html>""".encode()
 
 
 def start_bus(env):
@@ -225,6 +227,8 @@ def run(pyatspi, app):
               "the clock panel reads the next second: %r" % later)
         check_clock_events(pyatspi, clock)
 
+    check_text_fields(pyatspi, app, main)
+
     print("\nThe main window, as AT-SPI has it (showing nodes):")
     print(dump(pyatspi, main))
 
@@ -309,6 +313,38 @@ def check_popup(pyatspi, accessible, main):
         press(close)
         check(wait_for(lambda: popup not in top_windows(accessible) or "showing" not in states(pyatspi, popup),
                        10) is not None, "关闭 closes the page's window")
+
+
+def check_text_fields(pyatspi, app, main):
+    """A screen reader reads the page's fields by character, word, sentence and line, wherever the
+    caret is, and gets an answer each time: Orca asks for the word at the caret on every caret move,
+    also in a password (all mask characters) and in a field that starts with no word."""
+    boundaries = [getattr(pyatspi, "TEXT_BOUNDARY_" + b) for b in
+                  ("CHAR", "WORD_START", "WORD_END", "SENTENCE_START", "SENTENCE_END", "LINE_START")]
+    for label, expected in (("密码", None), ("备注", "...")):
+        field = wait_for(lambda: find(main, lambda n: role(n) in ("password text", "entry", "text")
+                                      and name(n) == label), 10)
+        if not check(field is not None, "the page's field %s is in the tree" % label):
+            continue
+        text = field.queryText()
+        whole = text.getText(0, -1)
+        if expected is None:
+            check(len(whole) == 6 and "s" not in whole and "secret" not in whole,
+                  "the password reads as its mask, never its letters (%r)" % whole)
+        else:
+            check(whole == expected, "the field %s reads %r (%r)" % (label, expected, whole))
+        answered = []
+        for ask in ("getTextAtOffset", "getTextBeforeOffset", "getTextAfterOffset"):
+            for boundary in boundaries:
+                for offset in (0, 1, len(whole)):
+                    try:
+                        answered.append(getattr(text, ask)(offset, boundary))
+                    except Exception as error:
+                        check(False, "%s: %s(%d, %s) answers (%s)" % (label, ask, offset, boundary, error))
+                        return
+        check(app.poll() is None and name(main) == TITLE,
+              "%s: all %d questions answered and the program runs on" % (label, len(answered)))
+        check(all("secret" not in str(a) for a in answered), "%s: no answer holds the password" % label)
 
 
 def check_clock_events(pyatspi, clock):

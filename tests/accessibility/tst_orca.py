@@ -270,7 +270,9 @@ SCENES = [
           ["登录 dialog", "127.0.0.1 要求登录：demo", "用户名： text"],
           # One character at a time, each once Orca has said the one before: typed blind, Orca
           # itself now and then drops an echo of a run of keys (5 of 6, twice in 11 runs).
-          steps=[(("Tab",), ["密码： password text"])] + [(("type:" + c,), ["●"]) for c in PASSWORD],
+          steps=[(("Tab",), ["密码： password text"])] + [(("type:" + c,), ["●"]) for c in PASSWORD]
+          # Back to its start, where Orca asks for the word at the caret: a mask character, read out.
+          + [(("Home",), ["●"])],
           never=list(PASSWORD) + [PASSWORD]),
 ]
 
