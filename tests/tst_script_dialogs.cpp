@@ -42,6 +42,10 @@ void TestScriptDialogs::scriptDialogs_data()
 
     QTest::newRow("alert, Enter") << "alert('设备已保存。\\n<b>第二行</b>')" << "设备已保存。\n<b>第二行</b>"
                                   << QString() << "Return" << QString() << QVariant();
+    // Longer than the widest message line: wrapped, and the window as tall as all of it.
+    const QString longText = QStringLiteral("这是一条很长的提示信息，用来检查对话框是否会截断文本。").repeated(6);
+    QTest::newRow("alert, long message shown whole") << "alert('" + longText + "')" << longText << QString()
+                                                    << "Return" << QString() << QVariant();
     QTest::newRow("confirm, Enter is OK") << "confirm('删除这台仪器？')" << "删除这台仪器？" << QString()
                                           << "Return" << QString() << QVariant(true);
     QTest::newRow("confirm, Escape is Cancel") << "confirm('删除这台仪器？')" << "删除这台仪器？" << QString()
@@ -70,6 +74,7 @@ void TestScriptDialogs::scriptDialogs()
         QString text;
         QString promptText;
         bool promptShown = false;
+        bool messageWhole = false;
         bool pageTookInput = true;
         bool windowBlocked = true;
         QWidget *parentWindow = nullptr;
@@ -81,8 +86,11 @@ void TestScriptDialogs::scriptDialogs()
         seen.pageTookInput = m_host.form()->WebBrowser()->isEnabled();
         seen.windowBlocked = QApplication::activeModalWidget() != nullptr;
         seen.parentWindow = d->parentWidget() ? d->parentWidget()->window() : nullptr;
-        if (auto *label = d->findChild<QLabel *>(QStringLiteral("Label_Message")))
+        if (auto *label = d->findChild<QLabel *>(QStringLiteral("Label_Message"))) {
             seen.text = label->text();
+            seen.messageWhole = label->height() >= label->heightForWidth(label->width())
+                && d->rect().contains(QRect(label->mapTo(d, QPoint(0, 0)), label->size()));
+        }
         if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("Edit_Prompt"))) {
             seen.promptShown = edit->isVisible();
             seen.promptText = edit->text();
@@ -103,6 +111,7 @@ void TestScriptDialogs::scriptDialogs()
     QVERIFY(m_host.form()->WebBrowser()->isEnabled());
     QCOMPARE(seen.parentWindow, m_host.form());
     QCOMPARE(seen.text, message);
+    QVERIFY(seen.messageWhole);
     QCOMPARE(seen.promptShown, !promptDefault.isEmpty());
     if (!promptDefault.isEmpty())
         QCOMPARE(seen.promptText, promptDefault);

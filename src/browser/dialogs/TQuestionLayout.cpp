@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -40,4 +41,20 @@ void TQuestionLayout::layOut(const QList<QWidget *> &texts, const QList<QWidget 
         layout->addWidget(w);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TQuestionLayout::fitWrapped(QLabel *label, int minWidth, int maxWidth)
+{
+    // Left to itself, a wrapped label hints a width it guesses and the height for that; squeezed into
+    // its bounds by a layout of fixed size, it then gets too little height and its last lines are cut.
+    label->ensurePolished();
+    const QFontMetrics metrics(label->font());
+    int longest = 0;
+    for (const QString &line : label->text().split(QLatin1Char('\n')))
+        longest = qMax(longest, metrics.horizontalAdvance(line));
+    const QMargins margins = label->contentsMargins();
+    const int frame = margins.left() + margins.right() + 2 * label->margin() + 1;
+    const int width = qBound(minWidth, longest + frame, maxWidth);
+    label->setFixedWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
 }

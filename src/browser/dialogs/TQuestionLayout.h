@@ -21,6 +21,10 @@ public:
     void makeIcon(QStyle::StandardPixmap glyph);
     void layOut(const QList<QWidget *> &texts, const QList<QWidget *> &below, QDialogButtonBox *buttons);
 
+    // Sizes a word-wrapped label for its text: as wide as its longest line, within the bounds, and
+    // as high as the text is wrapped at that width. Call after each change of its text.
+    static void fitWrapped(QLabel *label, int minWidth, int maxWidth);
+
 private:
     QDialog *m_dialog;
     QLabel *m_icon = nullptr;

@@ -35,10 +35,10 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Wide enough that the caption shows the whole application title.
     const QFont captionFont = TSkinCaption::captionFont(font());
-    m_message->setMinimumWidth(qMax(280, QFontMetrics(captionFont).horizontalAdvance(windowTitle()) + 40));
-    m_message->setMaximumWidth(560);
+    m_messageMinWidth = qMax(280, QFontMetrics(captionFont).horizontalAdvance(windowTitle()) + 40);
+    m_message->setMinimumWidth(m_messageMinWidth);
+    m_message->setMaximumWidth(MessageMaxWidth);
 
     m_address->setReadOnly(true);
     m_address->setWordWrapMode(QTextOption::WrapAnywhere);
@@ -49,8 +49,8 @@ TScriptDialog::TScriptDialog(Kind kind, QWidget *parent)
     m_address->setAccessibleName(QStringLiteral("地址"));
     m_remark->setTextFormat(Qt::PlainText);
     m_remark->setWordWrap(true);
-    m_remark->setMinimumWidth(m_message->minimumWidth());
-    m_remark->setMaximumWidth(m_message->maximumWidth());
+    m_remark->setMinimumWidth(m_messageMinWidth);
+    m_remark->setMaximumWidth(MessageMaxWidth);
 
     question.makeIcon(kind == Alert ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxQuestion);
 
@@ -87,6 +87,7 @@ void TScriptDialog::setMessage(const QString &text)
     // A screen reader reads the message, a label of the alert, as the dialog appears; the prompt's
     // field is named by it, as QInputDialog's is.
     m_message->setText(text);
+    TQuestionLayout::fitWrapped(m_message, m_messageMinWidth, MessageMaxWidth);
     m_prompt->setAccessibleName(text);
     describe();
 }
@@ -97,13 +98,13 @@ void TScriptDialog::setAddress(const QString &address, const QString &remark)
     m_address->setPlainText(address);
     m_address->setVisible(true);
     m_remark->setText(remark);
+    TQuestionLayout::fitWrapped(m_remark, m_messageMinWidth, MessageMaxWidth);
     m_remark->setVisible(!remark.isEmpty());
     // As wide as the address, up to the message's widest, and as high as it is wrapped, up to a
     // few lines.
     const QFontMetrics metrics(m_address->font());
     const int margins = 2 * (int(m_address->document()->documentMargin()) + m_address->frameWidth());
-    const int width = qBound(m_message->minimumWidth(), metrics.horizontalAdvance(address) + margins + 2,
-                             m_message->maximumWidth());
+    const int width = qBound(m_messageMinWidth, metrics.horizontalAdvance(address) + margins + 2, MessageMaxWidth);
     const int wrapped = metrics.boundingRect(QRect(0, 0, width - margins, 1 << 20), Qt::TextWrapAnywhere, address).height();
     m_address->setFixedSize(width, qMin(wrapped, 6 * metrics.lineSpacing()) + margins + 2);
     describe();

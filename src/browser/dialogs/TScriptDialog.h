@@ -45,7 +45,12 @@ public:
     QDialogButtonBox *ButtonBox() const { return m_buttons; }
 
 private:
+    // The texts' widest, beyond which they wrap.
+    static constexpr int MessageMaxWidth = 560;
+
     Kind m_kind;
+    // The texts' narrowest: wide enough that the caption shows the whole application title.
+    int m_messageMinWidth = 0;
     QLabel *m_message = nullptr;
     QPlainTextEdit *m_address = nullptr;
     QLabel *m_remark = nullptr;
