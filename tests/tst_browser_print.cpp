@@ -101,6 +101,34 @@ QString poppler(const QString &tool, const QString &pdf)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// A one-page PDF as simple generators write them: its text in the PDF's default colour (black),
+// set by no operator of its own.
+QByteArray plainTextPdf(const QByteArray &text)
+{
+    const QByteArray stream = "BT /F1 24 Tf 40 500 Td (" + text + ") Tj ET";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 595] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 int pdfPages(const QString &pdf)
 {
     QProcess process;
@@ -332,8 +360,11 @@ void TestBrowserPrint::initTestCase()
     m_server.route("/report.pdf", pdf);
     m_server.route("/pdf-opener", "<!doctype html><title>opener</title><a " + cover
                                       + " href='/report.pdf' target='_blank'>report</a>");
+    LoopbackServer::Response plainPdf = pdf;
+    plainPdf.body = plainTextPdf("REPORTTEXT one");
+    m_server.route("/plain-report.pdf", plainPdf);
     m_server.route("/pdf-frame", "<!doctype html><title>frame</title><body><h1>HOSTTEXT heading</h1>"
-                                 "<iframe src='/report.pdf' style='width:400px;height:300px'></iframe>"
+                                 "<iframe src='/plain-report.pdf' style='width:400px;height:300px'></iframe>"
                                  "<p>HOSTTEXT after</p></body>");
     // A web application's sign-in: the login answer sets the session cookie (HttpOnly, out of the
     // page's scripts' reach) and goes on to the report, which only a request carrying it gets.
@@ -855,6 +886,22 @@ void TestBrowserPrint::shownPdf()
         for (const QString &unwanted : absent)
             QVERIFY2(!page.contains(unwanted), qPrintable(unwanted + QStringLiteral(" in: ") + page));
     }
+    // The document's text is not only in the file but seen where it stands: dark on the page.
+    const QPointF word = wordAt(pdf, 1, QStringLiteral("REPORTTEXT"));
+    QVERIFY(word.x() >= 0);
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                              QStringLiteral("-png"), pdf, out.filePath(QStringLiteral("page"))});
+    QVERIFY(render.waitForFinished(30000));
+    const QFileInfoList images = QDir(out.path()).entryInfoList({QStringLiteral("page*.png")}, QDir::Files);
+    QCOMPARE(images.size(), 1);
+    const QImage image(images.first().filePath());
+    int dark = 0;
+    for (int y = int(word.y()); y < qMin(image.height(), int(word.y()) + 20); ++y)
+        for (int x = int(word.x()); x < qMin(image.width(), int(word.x()) + 120); ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    QVERIFY2(dark > 20, qPrintable(QStringLiteral("%1 dark pixels at the document's text").arg(dark)));
     qDeleteAll(popups());
 }
 

@@ -222,10 +222,11 @@ QByteArray PlaceFramePdfs(const QByteArray &pdf, const QString &mark, const QLis
                     const auto rect = [&] {
                         clip << box.llx << ' ' << box.lly << ' ' << width << ' ' << (box.ury - box.lly) << " re ";
                     };
-                    // On white, as a PDF page is.
+                    // On white, as a PDF page is; the white is the box's alone: the document
+                    // starts from the default state (black), as on a page of its own.
                     clip << "q 1 g ";
                     rect();
-                    clip << "f ";
+                    clip << "f Q q ";
                     rect();
                     clip << "W n\n" << placed << "Q\n";
                     return clip.str();
