@@ -16,7 +16,8 @@ a11y.PAGE = """<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><ti
 <body><h1>正在计算</h1><script>setTimeout(() => { while (true) {} }, 300);</script></body></html>""".encode()
 
 TITLE = a11y.TITLE
-MESSAGE = "页面无响应。您可以等待它恢复响应，或重新加载此页面。"
+HEADING = "页面无响应"
+MESSAGE = "您可以等待它恢复响应，或重新加载此页面。"
 
 
 def run(pyatspi, app):
@@ -39,7 +40,10 @@ def run(pyatspi, app):
     # As the exit question is: a screen reader reads an alert's name and message as it appears.
     check(role(question) == "alert", "the question is an alert (%s)" % role(question))
     check(name(question) == TITLE, "it is named %s (%r)" % (TITLE, name(question)))
-    check(question.description == MESSAGE, "its description is its message (%r)" % question.description)
+    # Its labels are its message, read once: a description besides was read a second time.
+    check(question.description == "", "it has no description besides (%r)" % question.description)
+    labels = [name(n) for n in a11y.find_all(question, lambda n: role(n) == "label")]
+    check(HEADING in labels and MESSAGE in labels, "it reads %s and %s (%s)" % (HEADING, MESSAGE, labels))
     buttons = sorted(name(b) for b in a11y.find_all(question, lambda n: role(n) == "push button"
                                                    and name(n) in ("等待", "重新加载")))
     check(buttons == ["等待", "重新加载"], "it has the buttons 等待 and 重新加载 (%s)" % buttons)

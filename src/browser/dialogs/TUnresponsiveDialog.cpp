@@ -40,8 +40,8 @@ TUnresponsiveDialog::TUnresponsiveDialog(QWidget *parent)
 
     question.layOut({title, message}, {}, buttons);
     m_wait->setFocus(Qt::OtherFocusReason);
-    // What a screen reader reads of it as it appears (an alert, as the other questions are).
-    setAccessibleDescription(title->text() + QStringLiteral("。") + message->text());
+    // A screen reader reads an alert's labels as it appears: no description besides, which it read
+    // a second time.
     // It comes up while the user may be clicking or typing into the page: that input is not an answer.
     new TInputDelay(this);
 }
