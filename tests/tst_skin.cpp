@@ -47,6 +47,20 @@ QImage onScreen(const QRect &area)
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
+// Pixels that changed between two pictures of one button in the band 3 to 5 pixels inside its edge,
+// inside its frame and its tint and outside its text.
+int changedInside(const QImage &before, const QImage &after)
+{
+    int changed = 0;
+    for (int y = 0; y < qMin(before.height(), after.height()); ++y)
+        for (int x = 0; x < qMin(before.width(), after.width()); ++x) {
+            const int edge = qMin(qMin(x, y), qMin(before.width() - 1 - x, before.height() - 1 - y));
+            if (edge >= 3 && edge <= 5 && qAbs(qGray(before.pixel(x, y)) - qGray(after.pixel(x, y))) > 40)
+                ++changed;
+        }
+    return changed;
+}
+
 bool near(const QColor &a, const QColor &b, int tolerance = 14)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
@@ -605,6 +619,15 @@ void TestSkin::pageDialogsSkinned()
     const QImage face = onScreen(QRect(ok->mapToGlobal(QPoint()), ok->size()));
     QVERIFY2(near(face.pixelColor(face.width() / 2, 0), QColor(0, 60, 116), 40),
              qPrintable(describe(face.pixelColor(face.width() / 2, 0))));
+    if (auto *cancel = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)) {
+        // The button the keyboard is on is marked inside its frame, as the exit question's are: a
+        // tint of the frame alone looked like the default button's beside it.
+        const QRect at(cancel->mapToGlobal(QPoint()), cancel->size());
+        const QImage before = onScreen(at);
+        DesktopTools::key(QStringLiteral("Tab"));
+        QTRY_VERIFY(cancel->hasFocus());
+        QTRY_VERIFY2(changedInside(before, onScreen(at)) > 10, qPrintable(QString::number(changedInside(before, onScreen(at)))));
+    }
     DesktopTools::click(ok->mapToGlobal(ok->rect().center()));
     QVERIFY(finished.wait(5000));
 }

@@ -332,6 +332,18 @@ void TSkinStyle::drawMenuItem(const QStyleOptionMenuItem *mi, QPainter *p) const
 void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *p,
                              const QWidget *widget) const
 {
+    if (element == CE_PushButton && skins(widget)) {
+        QProxyStyle::drawControl(element, option, p, widget);
+        // The button the keyboard is on, marked as the program's own buttons are: the standard style
+        // only tints its frame, as it tints the default button's beside it.
+        if (option->state & State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(*option);
+            focus.rect = option->rect.adjusted(3, 3, -3, -3);
+            drawPrimitive(PE_FrameFocusRect, &focus, p, widget);
+        }
+        return;
+    }
     if (skins(widget)
         && (drawMenuControl(element, option, p, widget) || drawLabelControl(element, option, p, widget)
             || drawTabControl(element, option, p) || drawProgressControl(element, option, p, widget)
