@@ -590,17 +590,27 @@ void TestProgramLifecycle::readOnlyProfileIsAskedAbout_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("goesOn");
-    QTest::newRow("继续") << "shift+Return" << true;
-    QTest::newRow("退出") << "Escape" << false;
+    // The files too, as `chmod -R a-w` leaves them: the engine works on copies it can write.
+    QTest::addColumn<bool>("filesReadOnly");
+    QTest::newRow("继续") << "shift+Return" << true << false;
+    QTest::newRow("继续, files read-only too") << "shift+Return" << true << true;
+    QTest::newRow("退出") << "Escape" << false << false;
 }
 
 void TestProgramLifecycle::readOnlyProfileIsAskedAbout()
 {
     QFETCH(QString, key);
     QFETCH(bool, goesOn);
+    QFETCH(bool, filesReadOnly);
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-ro-XXXXXX"));
     QVERIFY(storeAndEnd(home.path(), QStringLiteral("kept")));
     const QString data = dataFolderIn(home.path());
+    if (filesReadOnly) {
+        // Their folders keep them removable once writable again.
+        QDirIterator it(data, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QFile::setPermissions(it.next(), QFile::ReadOwner);
+    }
 
     // Root writes whatever the permissions say: for root the folder is a read-only mount, for
     // a normal user a folder without write permission.

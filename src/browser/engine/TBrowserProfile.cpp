@@ -30,7 +30,8 @@ std::unique_ptr<QTemporaryDir> TBrowserProfile::s_storageCopy;
 
 namespace {
 
-// Copies the folder `from` into `to`, what can be read of it.
+// Copies the folder `from` into `to`, what can be read of it, as the owner's to write: a copy
+// keeps its source's modes, and the engine cannot open a store whose files it may not write.
 void copyFolder(const QString &from, const QString &to)
 {
     const QDir source(from);
@@ -41,10 +42,12 @@ void copyFolder(const QString &from, const QString &to)
         const QString target = QDir(to).filePath(source.relativeFilePath(entry.filePath()));
         if (entry.isSymLink())
             continue;
-        if (entry.isDir())
-            QDir().mkpath(target);
-        else if (entry.isFile())
-            QFile::copy(entry.filePath(), target);
+        if (entry.isDir() && QDir().mkpath(target)) {
+            QFile::setPermissions(target, QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner
+                                              | QFile::ExeOwner);
+        } else if (entry.isFile() && QFile::copy(entry.filePath(), target)) {
+            QFile::setPermissions(target, QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
+        }
     }
 }
 
