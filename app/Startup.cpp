@@ -46,7 +46,7 @@ QString cannotStart(TProgramLock::Outcome outcome, const TProgramLock &lock)
         return QStringLiteral("程序的上一次运行仍未结束，现在无法启动。请稍后再试。");
     case TProgramLock::Outcome::LockStuck:
         return QStringLiteral("程序无法启动：数据文件夹中的锁文件无法替换。\u2028%1")
-            .arg(QDir::toNativeSeparators(lock.lockFileName()));
+            .arg(QDir::toNativeSeparators(QDir::cleanPath(lock.lockFileName())));
     default:
         return QString();
     }
@@ -56,7 +56,8 @@ const QString NotKept = QStringLiteral("页面保存的内容（如登录状态�
 
 QString storageText(TBrowserProfile::Storage storage, const QString &folder)
 {
-    const QString shown = QDir::toNativeSeparators(folder);
+    // Without a home, Qt builds the data folder on "/" with a doubled slash.
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(folder));
     return (storage == TBrowserProfile::Storage::Full ? QStringLiteral("程序的数据文件夹所在的磁盘空间不足：")
                                                       : QStringLiteral("程序的数据文件夹无法写入："))
         + QChar::LineSeparator + shown + QChar::LineSeparator + NotKept;

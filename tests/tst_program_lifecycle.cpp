@@ -175,6 +175,7 @@ private Q_SLOTS:
     void restartRightAfterOk();
     void handOverSocketIsPrivate_data();
     void handOverSocketIsPrivate();
+    void withoutHomeTheAccountsHomeKeepsTheStore();
     void readOnlyProfileIsAskedAbout_data();
     void readOnlyProfileIsAskedAbout();
     void fullDiskIsTold_data();
@@ -584,6 +585,58 @@ void TestProgramLifecycle::handOverSocketIsPrivate()
     // Nothing of the program's in the temporary folder.
     QCOMPARE(socketsIn(firstTmp.path()), QStringList());
     QCOMPARE(socketsIn(otherTmp.path()), QStringList());
+}
+
+void TestProgramLifecycle::withoutHomeTheAccountsHomeKeepsTheStore()
+{
+    // The account's home is faked in a user namespace (as its root) with a password database of
+    // its own, so that no real home is touched; root runs it as nobody, who may not write on "/".
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-r"), QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+        QSKIP("no user namespace here (unshare -r -m) for an account's home of the test's own");
+    const int uid = ::geteuid() == 0 ? 65534 : -1;
+    QTemporaryDir tools(QDir::tempPath() + QStringLiteral("/quornel-nohome-XXXXXX"));
+    QFile::setPermissions(tools.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                            | QFile::ExeOther);
+    const QString program = QFileInfo(qEnvironmentVariable("QUORNEL_TEST_APP")).absoluteFilePath();
+    const QString copy = QDir(tools.path()).filePath(QStringLiteral("quornel_test_app"));
+    QVERIFY(QFile::copy(program, copy));
+    const QString plugin = QFileInfo(program).dir().filePath(QStringLiteral("quornel_printing.so"));
+    if (QFileInfo::exists(plugin))
+        QVERIFY(QFile::copy(plugin, QDir(tools.path()).filePath(QStringLiteral("quornel_printing.so"))));
+    // HOME is the home AppProcess made: the account's home, for the program, and then unset.
+    QFile start(QDir(tools.path()).filePath(QStringLiteral("start-without-home")));
+    QVERIFY(start.open(QIODevice::WriteOnly));
+    start.write("#!/bin/sh\n"
+                "printf 'root:x:0:0::%s:/bin/sh\\n' \"$HOME\" > \"$HOME/passwd\" || exit 1\n"
+                "exec unshare -r -m sh -c 'mount --bind \"$HOME/passwd\" /etc/passwd &&"
+                " exec env -u HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME \"$0\" \"$1\"' \""
+                + QFile::encodeName(copy) + "\" \"$1\"\n");
+    start.close();
+    QVERIFY(start.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                 | QFile::ExeOther));
+
+    AppProcess app;
+    app.setProgram(start.fileName());
+    QVERIFY(app.start(m_server.url(QStringLiteral("/store?home")), uid));
+    const bool stored = QTest::qWaitFor([&] {
+        const QList<LoopbackServer::Request> told = m_server.requestsFor("/stored");
+        return std::any_of(told.cbegin(), told.cend(), [&](const LoopbackServer::Request &r) {
+            return r.header("Cookie").contains(QByteArray("session=home"));
+        }) || app.process().state() != QProcess::Running;
+    }, 60000);
+    QVERIFY2(stored && app.process().state() == QProcess::Running,
+             qPrintable(QStringLiteral("the page did not store its values; %1").arg(howItEnded(app))));
+    // Nothing was asked: the main window is the program's only one.
+    QCOMPARE(app.windows().size(), 1);
+    QCOMPARE(::kill(pid_t(app.pid()), SIGTERM), 0);
+    QVERIFY(app.process().waitForFinished(15000));
+    QCOMPARE(app.process().exitCode(), 0);
+
+    // Kept in the account's home, where a start with HOME finds it.
+    QVERIFY(QFileInfo(dataFolderIn(app.home())).isDir());
+    const QUrlQuery found = storedInNextStart(app.home());
+    QCOMPARE(found.queryItemValue(QStringLiteral("cookie")), QStringLiteral("home"));
+    QCOMPARE(found.queryItemValue(QStringLiteral("storage")), QStringLiteral("home"));
 }
 
 void TestProgramLifecycle::readOnlyProfileIsAskedAbout_data()

@@ -2,6 +2,11 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 std::optional<QProcessEnvironment> &recorded()
@@ -21,4 +26,15 @@ void RecordStartEnvironment()
 QProcessEnvironment StartEnvironment()
 {
     return recorded().value_or(QProcessEnvironment::systemEnvironment());
+}
+
+void SetHomeWhereUnset()
+{
+#ifdef Q_OS_UNIX
+    if (!qEnvironmentVariableIsEmpty("HOME"))
+        return;
+    const passwd *account = ::getpwuid(::getuid());
+    if (account && account->pw_dir && *account->pw_dir)
+        qputenv("HOME", account->pw_dir);
+#endif
 }

@@ -11,3 +11,8 @@
 void RecordStartEnvironment();
 // As recorded; the present environment where nothing was recorded.
 QProcessEnvironment StartEnvironment();
+
+// Where HOME is unset or empty, sets it to the account's home from the password database, as
+// Chromium and GLib find it (Qt would take the file system's root for it). Called right after
+// RecordStartEnvironment, before Qt or the engine reads it.
+void SetHomeWhereUnset();

@@ -8,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     RecordStartEnvironment();
+    SetHomeWhereUnset();
     PrepareBrowserEngine();
     TForm_Main::Settings settings = TForm_Main::Settings::fromBuild();
     if (argc > 1)
