@@ -9,6 +9,11 @@
 #include <QThread>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -19,22 +24,56 @@ namespace {
 const QString LockName = QStringLiteral("QuornelDemo.lock");
 
 #ifdef Q_OS_UNIX
-// A folder only this user can use: nobody else can put a socket of theirs in it.
-bool isPrivateFolder(const QString &path)
+// A folder only this user can use: nobody else can put a socket of theirs in it. Checked on the
+// folder opened, so that what is used is what was checked. Its descriptor, or -1.
+int openPrivateFolder(const QString &path)
 {
-    const QFileInfo info(path);
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-        | QFile::WriteOther | QFile::ExeOther;
-    return info.isDir() && info.ownerId() == ::geteuid() && !(info.permissions() & others);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-// The session's runtime folder when it is a private one; else a private folder beside the lock.
-// Never the temporary folder: that one is everybody's, and TMPDIR differs between starts.
-QString serverFolderFor(const QString &dataFolder, bool *besideTheLock)
+// What a socket in the folder is bound and reached by: its path, or, where that is longer than a
+// socket's address holds (a long HOME), the same socket through the folder's descriptor.
+QString socketAddress(const QString &folder, int folderFd, const QString &name)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    *besideTheLock = runtime.isEmpty() || !QDir::isAbsolutePath(runtime) || !isPrivateFolder(runtime);
-    return *besideTheLock ? QDir(dataFolder).filePath(QStringLiteral("QuornelDemo.handover")) : runtime;
+    const QString path = QDir(folder).filePath(name);
+#ifdef Q_OS_LINUX
+    if (QFile::encodeName(path).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
+        return QStringLiteral("/proc/self/fd/%1/%2").arg(folderFd).arg(name);
+#else
+    Q_UNUSED(folderFd)
+#endif
+    return path;
+}
+
+// Qt opens a stale lock for writing to see that nobody holds it, and so leaves one that this user
+// may remove but not write (made read-only, or left by a start as root). Such a lock is checked the
+// same way where it can be read, and removed.
+bool removeUnwritableLock(const QString &fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno != EACCES)
+        return false;
+    bool held = false;
+    if (fd >= 0) {
+        struct flock others = {};
+        others.l_type = F_WRLCK;
+        others.l_whence = SEEK_SET;
+        held = ::flock(fd, LOCK_EX | LOCK_NB) != 0
+            || (::fcntl(fd, F_GETLK, &others) == 0 && others.l_type != F_UNLCK);
+    }
+    const bool removed = !held && ::unlink(path.constData()) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return removed;
 }
 #endif
 
@@ -42,35 +81,52 @@ QString serverFolderFor(const QString &dataFolder, bool *besideTheLock)
 
 TProgramLock::TProgramLock(const QString &dataFolder, QObject *parent)
     : QObject(parent)
-    , m_dataFolder(QDir(dataFolder).absolutePath())
     , m_lock(std::make_unique<QLockFile>(QDir(dataFolder).filePath(LockName)))
 {
+    QDir().mkpath(dataFolder);
+    // The folder itself, however it is reached (a HOME through a link): one profile, one name.
+    m_dataFolder = QDir(dataFolder).canonicalPath();
+    if (m_dataFolder.isEmpty())
+        m_dataFolder = QDir(dataFolder).absolutePath();
     // The folder's hash keeps the profiles of one user apart.
     const QString name = QStringLiteral("QuornelDemo-")
         + QString::fromLatin1(QCryptographicHash::hash(m_dataFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
 #ifdef Q_OS_UNIX
-    m_serverFolder = serverFolderFor(m_dataFolder, &m_ownsServerFolder);
-    // A socket's path is short (108 bytes): beside the lock it needs no hash.
-    m_serverName = QDir(m_serverFolder).filePath(m_ownsServerFolder ? QStringLiteral("socket") : name);
+    // In the session's runtime folder when it is a private one, and always beside the lock: a
+    // start that has no runtime folder, or another one, still finds the program there. Never the
+    // temporary folder: that one is everybody's, and TMPDIR differs between starts.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime)) {
+        if (const int fd = openPrivateFolder(runtime); fd >= 0) {
+            ::close(fd);
+            m_places.push_back({runtime, name, false, -1, nullptr});
+        }
+    }
+    m_places.push_back({QDir(m_dataFolder).filePath(QStringLiteral("QuornelDemo.handover")), QStringLiteral("socket"),
+                        true, -1, nullptr});
 #else
     // A pipe's name; UserAccessOption keeps it the user's own.
-    m_serverName = name;
+    m_places.push_back({QString(), name, false, -1, nullptr});
 #endif
-    QDir().mkpath(dataFolder);
     // Held as long as the program runs, however long: only a lock whose process is gone is
     // stale by itself; any other is stale when its owner does not answer.
     m_lock->setStaleLockTime(0);
-    connect(&m_server, &QLocalServer::newConnection, this, &TProgramLock::onNewConnection);
 }
 
 TProgramLock::~TProgramLock()
 {
-    const bool listened = m_server.isListening();
     m_lock->unlock();
-    // Removes the socket too.
-    m_server.close();
-    if (listened && m_ownsServerFolder)
-        QDir().rmdir(m_serverFolder);
+    for (HandOverPlace &place : m_places) {
+        if (!place.server)
+            continue;
+        // Removes the socket too.
+        place.server->close();
+#ifdef Q_OS_UNIX
+        ::close(place.folderFd);
+        if (place.ownFolder)
+            QDir().rmdir(place.folder);
+#endif
+    }
 }
 
 TProgramLock::Outcome TProgramLock::acquire()
@@ -134,57 +190,96 @@ void TProgramLock::beginEnding()
 
 bool TProgramLock::listen()
 {
-#ifdef Q_OS_UNIX
-    if (m_ownsServerFolder && QDir().mkdir(m_serverFolder))
-        QFile::setPermissions(m_serverFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!isPrivateFolder(m_serverFolder)) {
-        qCWarning(lcApp) << "later starts cannot reach this program: no private folder for its socket at"
-                         << m_serverFolder;
-        return false;
-    }
-#endif
-    // The lock is ours (or none can be had, and nobody answered): a socket left under the name
-    // is a crashed program's.
-    QLocalServer::removeServer(m_serverName);
-#ifndef Q_OS_UNIX
-    // On Unix the private folder keeps others out (and the option would lengthen the path).
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-#endif
-    if (!m_server.listen(m_serverName)) {
-        qCWarning(lcApp) << "later starts cannot reach this program:" << m_server.errorString();
+    QStringList unreachable;
+    for (HandOverPlace &place : m_places)
+        if (!listenAt(place))
+            unreachable.append(place.folder);
+    if (unreachable.size() == int(m_places.size())) {
+        qCWarning(lcApp) << "later starts cannot reach this program: no socket for it at" << unreachable;
         return false;
     }
     return true;
 }
 
+bool TProgramLock::listenAt(HandOverPlace &place)
+{
+    QString address = place.name;
+#ifdef Q_OS_UNIX
+    if (place.ownFolder)
+        QDir().mkdir(place.folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int folderFd = openPrivateFolder(place.folder);
+    if (folderFd < 0) {
+        qCInfo(lcApp) << "no private folder for a socket at" << place.folder;
+        return false;
+    }
+    address = socketAddress(place.folder, folderFd, place.name);
+#endif
+    // The lock is ours (or none can be had, and nobody answered): a socket left under the name
+    // is a crashed program's.
+    QLocalServer::removeServer(address);
+    auto server = std::make_unique<QLocalServer>();
+#ifndef Q_OS_UNIX
+    // On Unix the private folder keeps others out (and the option would lengthen the path).
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+#endif
+    if (!server->listen(address)) {
+        qCInfo(lcApp) << "no socket at" << place.folder << ":" << server->errorString();
+#ifdef Q_OS_UNIX
+        ::close(folderFd);
+        if (place.ownFolder)
+            QDir().rmdir(place.folder);
+#endif
+        return false;
+    }
+    QLocalServer *listening = server.get();
+    connect(listening, &QLocalServer::newConnection, this, [this, listening] { onNewConnection(listening); });
+    place.server = std::move(server);
+#ifdef Q_OS_UNIX
+    place.folderFd = folderFd;
+#endif
+    return true;
+}
+
 TProgramLock::Answer TProgramLock::askRunning() const
 {
-#ifdef Q_OS_UNIX
-    if (!isPrivateFolder(m_serverFolder))
-        return Answer::None;
-#endif
-    QLocalSocket socket;
     // The running program may be just starting: it listens right after it has taken the lock.
     const QDeadlineTimer reach(ReachMs);
     for (;;) {
-        socket.connectToServer(m_serverName);
-        if (socket.waitForConnected(int(qMax<qint64>(1, reach.remainingTime()))))
-            break;
+        for (const HandOverPlace &place : m_places) {
+            if (Answer answer; askAt(place, int(qMax<qint64>(1, reach.remainingTime())), &answer))
+                return answer;
+        }
         if (reach.hasExpired())
             return Answer::None;
         QThread::msleep(50);
     }
+}
+
+bool TProgramLock::askAt(const HandOverPlace &place, int reachMs, Answer *answer) const
+{
+    QLocalSocket socket;
+#ifdef Q_OS_UNIX
+    const int folderFd = openPrivateFolder(place.folder);
+    if (folderFd < 0)
+        return false;
+    socket.connectToServer(socketAddress(place.folder, folderFd, place.name));
+    const bool connected = socket.waitForConnected(reachMs);
+    // A connected socket no longer needs its address.
+    ::close(folderFd);
+#else
+    socket.connectToServer(place.name);
+    const bool connected = socket.waitForConnected(reachMs);
+#endif
+    if (!connected)
+        return false;
     socket.write(ComeForward);
-    const QDeadlineTimer answer(AnswerMs);
-    while (!socket.canReadLine() && !answer.hasExpired()
-           && socket.waitForReadyRead(int(qMax<qint64>(1, answer.remainingTime())))) {
+    const QDeadlineTimer answered(AnswerMs);
+    while (!socket.canReadLine() && !answered.hasExpired()
+           && socket.waitForReadyRead(int(qMax<qint64>(1, answered.remainingTime())))) {
     }
     const QByteArray line = socket.readLine();
-    if (line == WillComeForward)
-        return Answer::ComingForward;
-    if (line == IsEnding)
-        return Answer::Ending;
-    return Answer::None;
+    *answer = line == WillComeForward ? Answer::ComingForward : line == IsEnding ? Answer::Ending : Answer::None;
+    return true;
 }
 
 bool TProgramLock::waitForLock(int timeoutMs)
@@ -209,7 +304,11 @@ TProgramLock::TakeOver TProgramLock::takeOverStale(const QByteArray &held)
         return guard.error() == QLockFile::LockFailedError ? TakeOver::Stuck : TakeOver::Unwritable;
     if (lockContents() != held)
         return TakeOver::Changed;
-    if (!m_lock->removeStaleLockFile() && QFileInfo::exists(m_lock->fileName())) {
+    bool removed = m_lock->removeStaleLockFile() || !QFileInfo::exists(m_lock->fileName());
+#ifdef Q_OS_UNIX
+    removed = removed || removeUnwritableLock(m_lock->fileName());
+#endif
+    if (!removed) {
         qCWarning(lcApp) << "a stale lock cannot be removed:" << m_lock->fileName();
         return TakeOver::Stuck;
     }
@@ -229,9 +328,9 @@ QByteArray TProgramLock::lockContents() const
     return QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\n' + file.read(4096);
 }
 
-void TProgramLock::onNewConnection()
+void TProgramLock::onNewConnection(QLocalServer *server)
 {
-    while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+    while (QLocalSocket *socket = server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             // Nothing but the one request is understood; anything else is dropped.

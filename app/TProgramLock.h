@@ -4,9 +4,10 @@
 #include <QLockFile>
 #include <QObject>
 #include <memory>
+#include <vector>
 
 // One program per profile. The first program on a data folder holds a lock file in it and
-// listens for later starts on a socket of its user's own; a later start asks it to come forward
+// listens for later starts on sockets of its user's own; a later start asks it to come forward
 // and ends. Only a program that answers keeps a later start out: a lock whose owner does not
 // answer (a crash, a kill, a power cut that left it empty, a profile copied from another
 // machine) is stale and is taken over. A program that is ending says so, and a later start
@@ -54,13 +55,27 @@ private:
     enum class Answer { None, ComingForward, Ending };
     enum class TakeOver { Taken, Changed, Stuck, Unwritable };
 
+    // A private folder where the program listens for later starts, and where later starts ask.
+    struct HandOverPlace {
+        QString folder;
+        QString name;
+        // Made when the program listens, removed when it ends (the one beside the lock).
+        bool ownFolder = false;
+        // Held while listening: the socket's address may lead through it.
+        int folderFd = -1;
+        std::unique_ptr<QLocalServer> server;
+    };
+
     Answer askRunning() const;
+    // True when a program was reached at `place` within `reachMs`, with its answer.
+    bool askAt(const HandOverPlace &place, int reachMs, Answer *answer) const;
     bool listen();
+    bool listenAt(HandOverPlace &place);
     bool waitForLock(int timeoutMs);
     // Replaces the lock file by this program's if it still holds `held`.
     TakeOver takeOverStale(const QByteArray &held);
     QByteArray lockContents() const;
-    void onNewConnection();
+    void onNewConnection(QLocalServer *server);
 
     static inline const QByteArray ComeForward = QByteArrayLiteral("come-forward\n");
     static inline const QByteArray WillComeForward = QByteArrayLiteral("forward\n");
@@ -73,10 +88,7 @@ private:
     static constexpr int AnswerMs = 5000;
 
     QString m_dataFolder;
-    QString m_serverName;
-    QString m_serverFolder;
-    bool m_ownsServerFolder = false;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer m_server;
+    std::vector<HandOverPlace> m_places;
     bool m_ending = false;
 };

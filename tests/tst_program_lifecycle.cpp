@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <QUrlQuery>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppInfo.h"
@@ -21,6 +23,9 @@
 #include "TestMain.h"
 
 namespace {
+
+// The unprivileged user a test as root runs the program as.
+constexpr int NobodyUid = 65534;
 
 QString xprop(const QString &window, const QString &property)
 {
@@ -152,6 +157,10 @@ bool confirmExit(const QString &mainWindow)
 }
 
 } // namespace
+
+// How a start reaches its HOME.
+enum class HomeRoute { Plain, Long, Linked };
+Q_DECLARE_METATYPE(HomeRoute)
 
 // The program as a process over its day: started twice, ended by the system, closed with OK.
 class TestProgramLifecycle final : public QObject
@@ -411,21 +420,38 @@ void TestProgramLifecycle::lockWithoutAnAnsweringOwnerIsTakenOver_data()
 {
     QTest::addColumn<QByteArray>("lock");
     QTest::addColumn<bool>("ownerIsAlive");
+    // The lock's permissions when it is not the writable file a start leaves (-1).
+    QTest::addColumn<int>("mode");
+    // Whether root owns the lock (a start as root left it) in the user's data folder.
+    QTest::addColumn<bool>("rootsLock");
     const QByteArray host = QSysInfo::machineHostName().toUtf8();
     const QByteArray ids = QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+    const QByteArray dead = "4194000\nquornel_test_app\n" + host + '\n' + ids;
     // %1: the PID of a live process of the test's (sleep), which the lock names with its own name.
-    QTest::newRow("empty (a power cut during its write)") << QByteArray() << false;
-    QTest::newRow("garbage") << QByteArray("\x01\xff\xfe not a lock\n\n\n", 21) << false;
+    QTest::newRow("empty (a power cut during its write)") << QByteArray() << false << -1 << false;
+    QTest::newRow("garbage") << QByteArray("\x01\xff\xfe not a lock\n\n\n", 21) << false << -1 << false;
     QTest::newRow("a dead process of another host (a copied profile)")
-        << QByteArray("4194000\nquornel_test_app\nanother-pc\n0123456789abcdef0123456789abcdef\n\n") << false;
+        << QByteArray("4194000\nquornel_test_app\nanother-pc\n0123456789abcdef0123456789abcdef\n\n") << false << -1 << false;
     QTest::newRow("a live process of the same name that is not the program")
-        << QByteArray("%1\nsleep\n" + host + '\n' + ids) << true;
+        << QByteArray("%1\nsleep\n" + host + '\n' + ids) << true << -1 << false;
+    // The user may remove these from a folder of theirs, though not write them.
+    QTest::newRow("a dead process's, read-only") << dead << false << 0444 << false;
+    QTest::newRow("a dead process's, no permissions at all") << dead << false << 0 << false;
+    QTest::newRow("a dead process's, root's (0600)") << dead << false << 0600 << true;
 }
 
 void TestProgramLifecycle::lockWithoutAnAnsweringOwnerIsTakenOver()
 {
     QFETCH(QByteArray, lock);
     QFETCH(bool, ownerIsAlive);
+    QFETCH(int, mode);
+    QFETCH(bool, rootsLock);
+    // Root may write any file: the program runs as a normal user where the lock's mode counts.
+    const int uid = mode >= 0 && ::geteuid() == 0 ? NobodyUid : -1;
+    if (uid >= 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv (util-linux) is needed to run the program as a normal user");
+    if (rootsLock && ::geteuid() != 0)
+        QSKIP("only root can leave a lock of root's");
     QProcess owner;
     if (ownerIsAlive) {
         owner.start(QStringLiteral("sleep"), {QStringLiteral("600")});
@@ -438,14 +464,24 @@ void TestProgramLifecycle::lockWithoutAnAnsweringOwnerIsTakenOver()
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(lock), lock.size());
     file.close();
+    if (uid >= 0) {
+        // The data folder is the user's own; the lock too unless root left it.
+        for (QString path = lockFileIn(home.path()); path.size() >= home.path().size(); path = QFileInfo(path).path()) {
+            if (path == lockFileIn(home.path()) && rootsLock)
+                continue;
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(uid), gid_t(uid)), 0);
+        }
+    }
+    if (mode >= 0)
+        QCOMPARE(::chmod(QFile::encodeName(lockFileIn(home.path())).constData(), mode_t(mode)), 0);
 
     AppProcess app;
-    QVERIFY(app.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    QVERIFY(app.startInHome(m_server.url(QStringLiteral("/plain")), home.path(), uid));
     QVERIFY2(!app.waitForMainWindow().isEmpty(), qPrintable(QStringLiteral("the lock stopped the start: ") + howItEnded(app)));
     QCOMPARE(lockOwner(home.path()), app.pid());
     // The program that took the lock over is the one that keeps later starts out.
     AppProcess second;
-    QVERIFY(second.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
+    QVERIFY(second.startInHome(m_server.url(QStringLiteral("/plain")), home.path(), uid));
     QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 30000);
     QCOMPARE(second.process().exitCode(), 0);
     QCOMPARE(app.process().state(), QProcess::Running);
@@ -542,13 +578,34 @@ void TestProgramLifecycle::restartRightAfterOk()
 void TestProgramLifecycle::handOverSocketIsPrivate_data()
 {
     QTest::addColumn<bool>("runtimeFolder");
-    QTest::newRow("in the session's runtime folder") << true;
-    QTest::newRow("no runtime folder: beside the lock") << false;
+    // Whether the second start has a runtime folder, when it is not as the first's.
+    QTest::addColumn<bool>("secondRuntimeFolder");
+    QTest::addColumn<HomeRoute>("home");
+    QTest::newRow("in the session's runtime folder") << true << true << HomeRoute::Plain;
+    QTest::newRow("no runtime folder: beside the lock") << false << false << HomeRoute::Plain;
+    QTest::newRow("no runtime folder, a HOME longer than a socket's address")
+        << false << false << HomeRoute::Long;
+    QTest::newRow("a runtime folder, a HOME longer than a socket's address") << true << true << HomeRoute::Long;
+    QTest::newRow("a runtime folder for the first start only") << true << false << HomeRoute::Plain;
+    QTest::newRow("a runtime folder for the second start only") << false << true << HomeRoute::Plain;
+    QTest::newRow("the second start's HOME through a symbolic link") << true << true << HomeRoute::Linked;
 }
 
 void TestProgramLifecycle::handOverSocketIsPrivate()
 {
     QFETCH(bool, runtimeFolder);
+    QFETCH(bool, secondRuntimeFolder);
+    QFETCH(HomeRoute, home);
+    const QTemporaryDir homeDir(QDir::tempPath()
+                                + (home == HomeRoute::Long
+                                       ? QStringLiteral("/quornel-handover-in-a-home-longer-than-a-socket-address-XXXXXX")
+                                       : QStringLiteral("/quornel-handover-XXXXXX")));
+    QVERIFY(homeDir.isValid());
+    // The same HOME by another name: a link to it elsewhere.
+    const QTemporaryDir links;
+    const QString secondHome = home == HomeRoute::Linked ? links.filePath(QStringLiteral("home")) : homeDir.path();
+    if (home == HomeRoute::Linked)
+        QVERIFY(QFile::link(homeDir.path(), secondHome));
     // Each start with a temporary folder of its own, which the test watches.
     QTemporaryDir firstTmp;
     QTemporaryDir otherTmp;
@@ -556,12 +613,12 @@ void TestProgramLifecycle::handOverSocketIsPrivate()
     if (!runtimeFolder)
         first.changeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), std::nullopt);
     first.changeEnvironment(QStringLiteral("TMPDIR"), firstTmp.path());
-    QVERIFY(first.start(m_server.url(QStringLiteral("/plain"))));
+    QVERIFY(first.startInHome(m_server.url(QStringLiteral("/plain")), homeDir.path()));
     const QString mainWindow = first.waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
 
-    const QString folder = runtimeFolder ? QDir(first.home()).filePath(QStringLiteral("runtime"))
-                                         : QDir(dataFolderIn(first.home())).filePath(QStringLiteral("QuornelDemo.handover"));
+    const QString handOver = QDir(dataFolderIn(first.home())).filePath(QStringLiteral("QuornelDemo.handover"));
+    const QString folder = runtimeFolder ? QDir(first.home()).filePath(QStringLiteral("runtime")) : handOver;
     QCOMPARE(socketsIn(folder).size(), 1);
     QCOMPARE(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -569,10 +626,10 @@ void TestProgramLifecycle::handOverSocketIsPrivate()
 
     // A start with another temporary folder finds the first all the same.
     AppProcess second;
-    if (!runtimeFolder)
+    if (!secondRuntimeFolder)
         second.changeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), std::nullopt);
     second.changeEnvironment(QStringLiteral("TMPDIR"), otherTmp.path());
-    QVERIFY(second.startInHome(m_server.url(QStringLiteral("/plain")), first.home()));
+    QVERIFY(second.startInHome(m_server.url(QStringLiteral("/plain")), secondHome));
     QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 30000);
     QCOMPARE(second.process().exitCode(), 0);
     QCOMPARE(first.process().state(), QProcess::Running);
@@ -580,8 +637,7 @@ void TestProgramLifecycle::handOverSocketIsPrivate()
     QVERIFY(confirmExit(mainWindow));
     QTRY_COMPARE_WITH_TIMEOUT(first.process().state(), QProcess::NotRunning, 15000);
     QCOMPARE(socketsIn(folder), QStringList());
-    if (!runtimeFolder)
-        QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!QFileInfo::exists(handOver));
     // Nothing of the program's in the temporary folder.
     QCOMPARE(socketsIn(firstTmp.path()), QStringList());
     QCOMPARE(socketsIn(otherTmp.path()), QStringList());

@@ -26,11 +26,11 @@ AppProcess::~AppProcess()
         QDir(m_home).removeRecursively();
 }
 
-bool AppProcess::startInHome(const QUrl &startUrl, const QString &home)
+bool AppProcess::startInHome(const QUrl &startUrl, const QString &home, int uid)
 {
     m_home = home;
     m_ownsHome = false;
-    return launch(startUrl, -1);
+    return launch(startUrl, uid);
 }
 
 bool AppProcess::start(const QUrl &startUrl, int uid)
@@ -72,15 +72,16 @@ bool AppProcess::launch(const QUrl &startUrl, int uid)
     } else {
         // The build may lie where that user cannot read (a clone under /root): it runs a copy of
         // the program in its own home.
+        // An earlier start in the same HOME left its copy there.
         const QString copy = m_home + QStringLiteral("/quornel_test_app");
-        if (!QFile::copy(app, copy))
+        if (!QFileInfo::exists(copy) && !QFile::copy(app, copy))
             return false;
         // With its printing plugin beside it, where it looks for it.
         const QString plugin = QFileInfo(app).dir().filePath(QStringLiteral("quornel_printing.so"));
         QStringList owned{m_home, runtime, copy};
         if (QFileInfo::exists(plugin)) {
             owned.append(m_home + QStringLiteral("/quornel_printing.so"));
-            if (!QFile::copy(plugin, owned.last()))
+            if (!QFileInfo::exists(owned.last()) && !QFile::copy(plugin, owned.last()))
                 return false;
         }
         for (const QString &path : std::as_const(owned))

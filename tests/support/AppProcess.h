@@ -21,9 +21,9 @@ public:
     // Starts the program on `startUrl`. With a `uid`, a copy of it as that (unprivileged) user
     // through setpriv, with a HOME and runtime folder of that user's own.
     bool start(const QUrl &startUrl, int uid = -1);
-    // Starts the program as root on `startUrl` with the HOME another run made (its profile, as
-    // a user's next start finds it); that run keeps it and removes it.
-    bool startInHome(const QUrl &startUrl, const QString &home);
+    // Starts the program on `startUrl` with the HOME another run made (its profile, as a user's
+    // next start finds it); that run keeps it and removes it. With a `uid`, as in start().
+    bool startInHome(const QUrl &startUrl, const QString &home, int uid = -1);
 
     // Starts `program` (a copy of the program elsewhere, say) in place of QUORNEL_TEST_APP.
     void setProgram(const QString &program) { m_program = program; }
