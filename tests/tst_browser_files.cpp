@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 // Files out of the page: downloads go through the save dialog into the download folder
-// (printing: tst_browser_print).
+// (printing: tst_browser_print); the page's file chooser.
 class TestBrowserFiles final : public QObject
 {
     Q_OBJECT
@@ -33,6 +33,8 @@ private Q_SLOTS:
     void initTestCase();
     void download_data();
     void download();
+    void fileChooserFolder_data();
+    void fileChooserFolder();
 
 private:
     LoopbackServer m_server;
@@ -69,7 +71,7 @@ void TestBrowserFiles::initTestCase()
         offer("ascii" + QByteArray::number(bytes), QString(bytes - 4, u'a') + QStringLiteral(".bin"), B::Answer);
     offer("chinese255", QString(83, QChar(0x8bbe)) + QStringLiteral("x.bin"), B::Answer);
     offer("chinese300", QString(100, QChar(0x8bbe)) + QStringLiteral(".bin"), B::Answer);
-
+    m_server.route("/choose", "<!doctype html><title>choose</title><input type=file " + cover + ">");
 }
 
 void TestBrowserFiles::download_data()
@@ -193,6 +195,41 @@ void TestBrowserFiles::download()
     }
     // Saved, not opened: the page in the main window is still the one that offered it.
     QCOMPARE(form->WebBrowser()->url(), m_server.url(QStringLiteral("/get-") + QString::fromLatin1(id)));
+}
+
+void TestBrowserFiles::fileChooserFolder_data()
+{
+    QTest::addColumn<bool>("downloadFolder"); // the user has one
+    QTest::addColumn<QString>("askedIn");
+
+    const QString home = qEnvironmentVariable("HOME");
+    QTest::newRow("download folder") << true
+                                     << QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QTest::newRow("no download folder") << false << home;
+}
+
+// The page's file chooser opens where the downloads' save question does, whatever folder the
+// program was started in.
+void TestBrowserFiles::fileChooserFolder()
+{
+    QFETCH(bool, downloadFolder);
+    QFETCH(QString, askedIn);
+
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QDir(downloads).removeRecursively();
+    if (downloadFolder)
+        QVERIFY(QDir().mkpath(downloads));
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/choose")));
+    QVERIFY(form);
+    QString folder;
+    m_driver.answer(WindowDriver::ofType<QFileDialog>(), {[&](QWidget *w) {
+                        folder = static_cast<QFileDialog *>(w)->directory().absolutePath();
+                        DesktopTools::key(QStringLiteral("Escape"));
+                    }});
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
+    QCOMPARE(folder, askedIn);
+    QTRY_VERIFY_WITH_TIMEOUT(form->isActiveWindow(), 15000);
 }
 
 QUORNEL_TEST_MAIN(TestBrowserFiles)

@@ -1,11 +1,13 @@
 #include "TWebPage.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSslCertificate>
+#include <QStandardPaths>
 #include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
@@ -20,6 +22,21 @@
 namespace {
 
 const QString EndUrl = QStringLiteral("about:blank");
+
+// Where the page's file dialog opens: the folder the engine proposes, or the folder of the file
+// it proposes, where that is there (its default, ~/Documents, often is not); else where the
+// downloads' save question opens, the download folder, or home.
+QString dialogFolder(const QFileInfo &proposed)
+{
+    QStringList candidates;
+    if (proposed.isAbsolute())
+        candidates << (proposed.isDir() ? proposed.absoluteFilePath() : proposed.absolutePath());
+    candidates << QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    for (const QString &folder : std::as_const(candidates))
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::homePath();
+}
 
 } // namespace
 
@@ -201,8 +218,12 @@ QStringList TWebPage::chooseFiles(FileSelectionMode mode, const QStringList &old
     }
     if (!patterns.isEmpty())
         dialog->setNameFilters({patterns.join(u' '), QStringLiteral("所有文件 (*)")});
-    if (!oldFiles.isEmpty())
-        dialog->selectFile(oldFiles.constFirst());
+    const QFileInfo proposed(oldFiles.value(0));
+    const QString folder = dialogFolder(proposed);
+    dialog->setDirectory(folder);
+    // Only the proposed file's name: its own folder may be another.
+    if (!proposed.filePath().isEmpty() && !proposed.isDir())
+        dialog->selectFile(QDir(folder).filePath(proposed.fileName()));
 
     if (RunPageDialog(dialog, view) != QDialog::Accepted || !dialog)
         return {};
