@@ -13,6 +13,7 @@
 
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
+#include "EngineSetup.h"
 #include "LoopbackServer.h"
 #include "TBrowserProfile.h"
 #include "TDownloadManager.h"
@@ -23,8 +24,8 @@
 
 #include <unistd.h>
 
-// Files out of the page: downloads go through the save dialog into the download folder
-// (printing: tst_browser_print); the page's file chooser.
+// Files out of the page: downloads go through the save dialog into the download folder, also the
+// files a page writes itself (printing: tst_browser_print); the page's file chooser.
 class TestBrowserFiles final : public QObject
 {
     Q_OBJECT
@@ -71,6 +72,18 @@ void TestBrowserFiles::initTestCase()
         offer("ascii" + QByteArray::number(bytes), QString(bytes - 4, u'a') + QStringLiteral(".bin"), B::Answer);
     offer("chinese255", QString(83, QChar(0x8bbe)) + QStringLiteral("x.bin"), B::Answer);
     offer("chinese300", QString(100, QChar(0x8bbe)) + QStringLiteral(".bin"), B::Answer);
+    // Written by the page itself: where it can, through the File System Access API (the engine's
+    // picker, in its default folder, ~/Documents, which many homes do not have), else as a download.
+    m_server.route("/get-written",
+                   "<!doctype html><title>files</title><script>"
+                   "async function save() { const bytes = await (await fetch('/files/report')).blob();"
+                   " if ('showSaveFilePicker' in window) {"
+                   "  const file = await showSaveFilePicker({suggestedName: 'report.bin'});"
+                   "  const out = await file.createWritable();"
+                   "  await out.write(bytes); await out.close(); return; }"
+                   " const link = document.createElement('a'); link.href = URL.createObjectURL(bytes);"
+                   " link.download = 'report.bin'; link.click(); }"
+                   "</script><button " + cover + " onclick='save()'>save</button>");
     m_server.route("/choose", "<!doctype html><title>choose</title><input type=file " + cover + ">");
 }
 
@@ -81,6 +94,7 @@ void TestBrowserFiles::download_data()
     QTest::addColumn<QString>("outcome");
 
     QTest::newRow("saved") << QByteArray("report") << "report.bin" << "saved";
+    QTest::newRow("written by the page") << QByteArray("written") << "report.bin" << "saved";
     QTest::newRow("connection lost midway") << QByteArray("broken") << "broken.bin" << "failed";
     QTest::newRow("cancelled by the user") << QByteArray("stalled") << "stalled.bin" << "cancelled";
     QTest::newRow("241 bytes") << QByteArray("ascii241") << QString(237, u'a') + ".bin" << "saved";
@@ -101,6 +115,8 @@ void TestBrowserFiles::download()
     QFETCH(QByteArray, id);
     QFETCH(QString, saved);
     QFETCH(QString, outcome);
+    if (id == "written" && PagesGetFileSystemAccess())
+        QSKIP("this engine gives the page the File System Access API, which it writes through");
 
     // A download folder on a small file system that the download fills.
     QTemporaryDir small;

@@ -16,6 +16,7 @@
 #include "AppInfo.h"
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
+#include "EngineSetup.h"
 #include "LoopbackServer.h"
 #include "TBrowserProfile.h"
 #include "TDownloadManager.h"
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void downloadStaysInTheDownloadFolder();
     void existingFileNeedsTheUsersYes_data();
     void existingFileNeedsTheUsersYes();
+    void noFileSystemAccess_data();
+    void noFileSystemAccess();
     void closeReachesTheQuestion_data();
     void closeReachesTheQuestion();
     void nothingCoversTheQuestion();
@@ -145,6 +148,12 @@ void TestHostilePages::initTestCase()
                                  " setTimeout(function () { alert('" + ExitPrompt.toUtf8() + "'); }, 0); };</script>");
     m_server.route("/save", "<!doctype html><title>save</title><script>window.start = function () {"
                             " location.href = '/files/plain'; };</script>");
+    // The File System Access API, from a click: the call's outcome in `outcome`.
+    m_server.route("/file-system-access",
+                   "<!doctype html><title>fsa</title><script>window.outcome = ''; window.call = '';"
+                   "async function run() { try { await eval(call); outcome = 'given'; }"
+                   " catch (e) { outcome = e.name; } }</script>"
+                   "<button " + cover + " onclick='run()'>run</button>");
     LoopbackServer::Response auth;
     auth.status = 401;
     auth.body = "<!doctype html><title>401</title>";
@@ -335,6 +344,52 @@ void TestHostilePages::existingFileNeedsTheUsersYes()
         QVERIFY(mine.open(QIODevice::ReadOnly));
         QCOMPARE(mine.readAll(), old);
         QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.desktop")});
+    }
+}
+
+void TestHostilePages::noFileSystemAccess_data()
+{
+    QTest::addColumn<QString>("call");
+
+    QTest::newRow("save picker") << "window.showSaveFilePicker({suggestedName: 'x.desktop'})";
+    QTest::newRow("open picker") << "window.showOpenFilePicker()";
+    QTest::newRow("folder picker") << "window.showDirectoryPicker()";
+    QTest::newRow("dropped item's handle")
+        << "new DataTransfer().items.add(new File(['x'], 'x.txt')).getAsFileSystemHandle()";
+}
+
+// The engine's File System Access API would crash the program once a page had a file or folder
+// through it: pages do not get it, and a click on one that calls it brings up no dialog.
+void TestHostilePages::noFileSystemAccess()
+{
+    QFETCH(QString, call);
+    if (PagesGetFileSystemAccess())
+        QSKIP("this engine gives pages the File System Access API safely");
+
+    auto form = open("/file-system-access");
+    QVERIFY(form);
+    QWebEnginePage *page = form->WebBrowser()->page();
+    const QString home = qEnvironmentVariable("HOME");
+    const QStringList before = filesBelow(home);
+    WindowDriver driver;
+    driver.answer(WindowDriver::ofType<QFileDialog>(), {[](QWidget *) {
+                      DesktopTools::key(QStringLiteral("Escape"));
+                  }});
+    BrowserFixture::evaluate(page, QStringLiteral("call = \"%1\"").arg(call));
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    auto outcome = [page] { return BrowserFixture::evaluate(page, QStringLiteral("outcome")).toString(); };
+    QTRY_VERIFY_WITH_TIMEOUT(!outcome().isEmpty(), 15000);
+    QCOMPARE(outcome(), QStringLiteral("TypeError"));
+    QCOMPARE(driver.shown(), 0);
+    // The page leaves for another address, as when the program ends, and the program is still there.
+    page->setUrl(QUrl(QStringLiteral("about:blank")));
+    QVERIFY(BrowserFixture::waitForLoad(page));
+    const QString profileData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString profileCache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    for (const QString &file : filesBelow(home)) {
+        const QString path = QDir(home).filePath(file);
+        const bool profiles = path.startsWith(profileData + u'/') || path.startsWith(profileCache + u'/');
+        QVERIFY2(before.contains(file) || profiles, qPrintable(path));
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QVersionNumber>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include "Language.h"
 #include "StartupLogFilter.h"
@@ -41,6 +43,41 @@ void KeepToTheSessionBus()
 #endif
 }
 
+bool PagesGetFileSystemAccess()
+{
+    // Qt WebEngine before 6.4.3 frees what its File System Access API grants a page while still
+    // listing it: once a page has had a file or folder through it, the program crashes when the
+    // page leaves for another address or closes, or is given the same file again.
+    return QVersionNumber::fromString(QLatin1String(qWebEngineVersion())) >= QVersionNumber(6, 4, 3);
+}
+
+namespace {
+
+// Where the engine cannot give it safely, pages do not get the API; one that looks for it first
+// saves through a download instead.
+void keepFileSystemAccessOff()
+{
+    if (PagesGetFileSystemAccess())
+        return;
+    const QByteArray feature = "FileSystemAccess";
+    const QByteArray option = "--disable-blink-features=";
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    // The engine takes the option's last value only: ours joins the user's list.
+    if (const qsizetype at = flags.lastIndexOf(option); at >= 0) {
+        const qsizetype list = at + option.size();
+        const qsizetype end = flags.indexOf(' ', list);
+        if (!flags.mid(list, end < 0 ? -1 : end - list).split(',').contains(feature))
+            flags.insert(list, feature + ',');
+    } else {
+        if (!flags.isEmpty())
+            flags += ' ';
+        flags += option + feature;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+} // namespace
+
 void PrepareBrowserEngine()
 {
     QStringList expectedLines;
@@ -53,6 +90,7 @@ void PrepareBrowserEngine()
 #endif
     PrepareLanguage();
     KeepToTheSessionBus();
+    keepFileSystemAccessOff();
 
     // Screen readers see the page's content only when the engine is told to build its tree.
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))

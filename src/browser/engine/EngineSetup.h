@@ -9,3 +9,7 @@ bool OnlySoftwareOpenGL();
 
 // Keeps the engine and Qt from starting a session bus where the session has none.
 void KeepToTheSessionBus();
+
+// Whether pages get the engine's File System Access API (showSaveFilePicker and the like): not
+// from an engine that cannot give it safely.
+bool PagesGetFileSystemAccess();
