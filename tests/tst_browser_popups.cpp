@@ -29,6 +29,8 @@ private Q_SLOTS:
     void opensAndCloses();
     void closesUnderItsQuestion_data();
     void closesUnderItsQuestion();
+    void followsMovesAndResizes_data();
+    void followsMovesAndResizes();
 
 private:
     static QList<TForm_Popup *> popups();
@@ -70,6 +72,11 @@ void TestBrowserPopups::initTestCase()
     file.body = QByteArray(4096, 'x');
     file.headers = {{"Content-Disposition", "attachment; filename=saved.bin"}};
     m_server.route("/save-me", file);
+    // A window that the page in it moves and resizes.
+    m_server.route("/open-moving",
+                   "<!doctype html><title>opener</title><button " + cover
+                       + " onclick=\"window.open('/moving','m','width=500,height=400')\">open</button>");
+    m_server.route("/moving", "<!doctype html><title>moving</title>");
     LoopbackServer::Response session;
     session.body = "<!doctype html><title>session</title>";
     session.headers = {{"Set-Cookie", "session=s3cr3t; Path=/"}};
@@ -222,6 +229,84 @@ void TestBrowserPopups::closesUnderItsQuestion()
     popup = popups().constFirst();
     popup->close();
     QTRY_VERIFY_WITH_TIMEOUT(!popup, 10000);
+}
+
+void TestBrowserPopups::followsMovesAndResizes_data()
+{
+    // The page's calls, one at a time, and where each leaves the whole window: a place of -1,-1
+    // is where the window opened, an invalid size the size it opened with.
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QList<QRect>>("windows");
+
+    const QSize opened;
+    QTest::newRow("moveTo, again and again")
+        << QStringList{"moveTo(100, 100)", "moveTo(140, 120)", "moveTo(100, 100)",
+                       "moveTo(140, 120)", "moveTo(100, 100)", "moveTo(140, 120)"}
+        << QList<QRect>{{QPoint(100, 100), opened}, {QPoint(140, 120), opened}, {QPoint(100, 100), opened},
+                        {QPoint(140, 120), opened}, {QPoint(100, 100), opened}, {QPoint(140, 120), opened}};
+    QTest::newRow("moveBy")
+        << QStringList{"moveTo(100, 100)", "moveBy(16, 12)", "moveBy(16, 12)", "moveBy(-32, 8)"}
+        << QList<QRect>{{QPoint(100, 100), opened},
+                        {QPoint(116, 112), opened},
+                        {QPoint(132, 124), opened},
+                        {QPoint(100, 132), opened}};
+    // resizeTo gives the whole window's size, as outerWidth and outerHeight read it.
+    QTest::newRow("resizeTo, then moved")
+        << QStringList{"resizeTo(600, 500)", "moveTo(100, 100)", "moveBy(10, 10)", "moveTo(100, 100)"}
+        << QList<QRect>{{QPoint(-1, -1), QSize(600, 500)},
+                        {QPoint(100, 100), QSize(600, 500)},
+                        {QPoint(110, 110), QSize(600, 500)},
+                        {QPoint(100, 100), QSize(600, 500)}};
+    QTest::newRow("resizeBy")
+        << QStringList{"resizeTo(600, 500)", "resizeBy(40, -30)", "moveTo(100, 100)"}
+        << QList<QRect>{{QPoint(-1, -1), QSize(600, 500)},
+                        {QPoint(-1, -1), QSize(640, 470)},
+                        {QPoint(100, 100), QSize(640, 470)}};
+}
+
+// window.open's width and height are the page's own; the page's moveTo() moves the whole window
+// without changing its size, and its resizeTo() gives the whole window the size asked for.
+void TestBrowserPopups::followsMovesAndResizes()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(QList<QRect>, windows);
+
+    auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/open-moving")));
+    QVERIFY(form);
+    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
+    QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
+    QPointer<TForm_Popup> popup = popups().constFirst();
+    QWebEnginePage *page = popup->WebBrowser()->page();
+    const auto read = [page](const char *script) {
+        return BrowserFixture::evaluate(page, QString::fromLatin1(script)).toString();
+    };
+    const auto sizeText = [](const QSize &size) {
+        return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(read("document.title"), QStringLiteral("moving"), 10000);
+    QTRY_COMPARE(popup->WebBrowser()->size(), QSize(500, 400));
+    QTRY_COMPARE(DesktopTools::outerGeometry(popup), popup->geometry());
+    const QRect opened = popup->geometry();
+    QTRY_COMPARE(read("outerWidth + 'x' + outerHeight"), sizeText(opened.size()));
+    const QString inner = read("innerWidth + 'x' + innerHeight");
+
+    for (int i = 0; i < calls.size(); ++i) {
+        QRect expected = windows.at(i);
+        if (expected.topLeft() == QPoint(-1, -1))
+            expected.moveTopLeft(opened.topLeft());
+        if (!expected.size().isValid())
+            expected.setSize(opened.size());
+        page->runJavaScript(calls.at(i));
+        QTRY_COMPARE(DesktopTools::outerGeometry(popup), expected);
+        QCOMPARE(popup->geometry(), expected);
+        QTRY_COMPARE(read("outerWidth + 'x' + outerHeight"), sizeText(expected.size()));
+        if (expected.size() == opened.size()) {
+            QCOMPARE(popup->WebBrowser()->size(), QSize(500, 400));
+            QCOMPARE(read("innerWidth + 'x' + innerHeight"), inner);
+        }
+    }
+    popup->close();
+    QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 10000);
 }
 
 QUORNEL_TEST_MAIN(TestBrowserPopups)

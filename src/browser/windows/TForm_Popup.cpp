@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "TBrowserFeatures.h"
 #include "TBrowserProfile.h"
@@ -51,6 +50,9 @@ TEmbeddedWB *TForm_Popup::open(TBrowserProfile *profile, QWebEnginePage::WebWind
         TOpenerCentring::centre(popup, opener);
     }
     Q_UNUSED(type);
+    // The engine asks for window.open's size, if the page gave one, before the event loop turns again.
+    popup->m_opening = true;
+    QTimer::singleShot(0, popup, [popup] { popup->m_opening = false; });
     popup->show();
     popup->m_browser->setFocus();
     return popup->m_browser;
@@ -100,16 +102,22 @@ void TForm_Popup::handFocusBack()
 
 void TForm_Popup::geometryChangeRequested(const QRect &geometry)
 {
-    // The page gives the size of its content area and the place of the whole window, as a
-    // browser's screenX and screenY; our own frame lies inside the window, in its contents margins.
-    QSize content = geometry.size();
-    if (content.width() <= 0 || content.height() <= 0)
-        content = m_browser->size();
-    QRect wanted(geometry.topLeft(), content.grownBy(contentsMargins()));
-    // window.open with a size alone comes with the place 0,0: the window stays centred where it opened.
-    const bool opening = !windowHandle() || !windowHandle()->isExposed();
-    if (opening && geometry.topLeft().isNull())
-        wanted.moveCenter(this->geometry().center());
+    // The place is the whole window's, as the page's screenX and screenY are; our own frame lies
+    // inside the window, in its contents margins. The size is the page's own in window.open's
+    // request, as the window opens; later requests (moveTo, resizeTo and the rest) give the whole
+    // window's, as the page reads it in outerWidth and outerHeight, and a move the size it has.
+    QRect wanted = geometry;
+    if (m_opening) {
+        QSize content = geometry.size();
+        if (content.width() <= 0 || content.height() <= 0)
+            content = m_browser->size();
+        wanted.setSize(content.grownBy(contentsMargins()));
+        // window.open with a size alone comes with the place 0,0: the window stays centred where it opened.
+        if (geometry.topLeft().isNull())
+            wanted.moveCenter(this->geometry().center());
+    } else if (wanted.width() <= 0 || wanted.height() <= 0) {
+        wanted.setSize(size());
+    }
     // Whole and on one screen, caption included, whatever the page asked.
     if (const QScreen *s = screen()) {
         const QRect area = s->availableGeometry();

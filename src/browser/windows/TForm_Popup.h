@@ -34,4 +34,6 @@ private:
 
     TEmbeddedWB *m_browser = nullptr;
     QPointer<QWidget> m_opener;
+    // Until the event loop turns after open(): a size asked for now is window.open's, the page's own.
+    bool m_opening = false;
 };
