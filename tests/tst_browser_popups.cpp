@@ -2,8 +2,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
+#include <QMimeData>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -31,11 +34,53 @@ private Q_SLOTS:
     void closesUnderItsQuestion();
     void followsMovesAndResizes_data();
     void followsMovesAndResizes();
+    void fileOpensNoWindow_data();
+    void fileOpensNoWindow();
 
 private:
     static QList<TForm_Popup *> popups();
     LoopbackServer m_server;
+    int m_case = 0;
 };
+
+namespace {
+
+// Every popup window shown while it watches, however briefly.
+class ShownPopups final : public QObject
+{
+public:
+    ShownPopups() { qApp->installEventFilter(this); }
+
+    QList<QPointer<TForm_Popup>> windows;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *popup = qobject_cast<TForm_Popup *>(watched); popup && !windows.contains(popup))
+                windows.append(popup);
+        return false;
+    }
+};
+
+// A file dragged from the desktop and let go over the middle of the page, as the drag reaches
+// the engine's own widget.
+void dropFile(QWidget *view, const QString &path)
+{
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    const QPoint at = target->rect().center();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, actions, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+} // namespace
 
 QList<TForm_Popup *> TestBrowserPopups::popups()
 {
@@ -307,6 +352,91 @@ void TestBrowserPopups::followsMovesAndResizes()
     }
     popup->close();
     QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 10000);
+}
+
+void TestBrowserPopups::fileOpensNoWindow_data()
+{
+    // The page; FILE stands for the file's address.
+    QTest::addColumn<QByteArray>("body");
+    // drop: the file dragged from the desktop onto the page; menu: the context menu's
+    // 在新窗口中打开链接 on a link to it.
+    QTest::addColumn<QString>("how");
+    // The page's title after: what it made of the file.
+    QTest::addColumn<QString>("title");
+
+    // Below the corner's button, and under the middle of the page, where the file is let go.
+    const QByteArray cover = "style='position:fixed;left:0;right:0;top:100px;bottom:0;font-size:40px'";
+    QTest::newRow("dropped on a page without a drop handler")
+        << QByteArray("<p>nothing to drop on</p>") << "drop" << "opener";
+    QTest::newRow("dropped on a page that takes files")
+        << QByteArray("<script>document.addEventListener('dragover', e => e.preventDefault());"
+                      "document.addEventListener('drop', e => { e.preventDefault();"
+                      "document.title = e.dataTransfer.files[0].name; });</script>")
+        << "drop" << "dropped.txt";
+    QTest::newRow("dropped on a file field")
+        << "<input type=file " + cover + " onchange='document.title = this.files[0].name'>" << "drop"
+        << "dropped.txt";
+    // The engine opens the window before the address is refused: it closes again by itself.
+    QTest::newRow("a link opened in a new window")
+        << "<a " + cover + " href='FILE'>file</a>" << "menu" << "opener";
+}
+
+// A file of the user's, dropped on a page or opened from a link in a new window, leaves no window
+// behind; a page that takes dropped files still gets them.
+void TestBrowserPopups::fileOpensNoWindow()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, how);
+    QFETCH(QString, title);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("dropped.txt"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the user's own\n");
+    }
+    // A button in the page's corner opens a window of its own, after whatever the file did.
+    const QByteArray path = "/file-" + QByteArray::number(++m_case);
+    m_server.route(path,
+                   "<!doctype html><title>opener</title><body>"
+                       + body.replace("FILE", QUrl::fromLocalFile(file).toEncoded())
+                       + "<button style='position:fixed;left:0;top:0;width:100px;height:60px' "
+                         "onclick=\"window.open('/popup', 'p', 'width=400,height=300')\">open</button>");
+    auto form = BrowserFixture::openMainWindow(m_server.url(QString::fromLatin1(path)));
+    QVERIFY(form);
+    TEmbeddedWB *browser = form->WebBrowser();
+    ShownPopups shown;
+
+    if (how == QLatin1String("drop")) {
+        dropFile(browser, file);
+        QTRY_COMPARE(browser->page()->title(), title);
+        DesktopTools::click(browser->mapToGlobal(QPoint(50, 30)));
+        // The page's own window is the first and only one.
+        QTRY_COMPARE_WITH_TIMEOUT(shown.windows.size(), 1, 10000);
+        QPointer<TForm_Popup> popup = shown.windows.constFirst();
+        QVERIFY(popup);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            BrowserFixture::evaluate(popup->WebBrowser()->page(), QStringLiteral("document.title"))
+                .toString(),
+            QStringLiteral("popup"), 10000);
+        QCOMPARE(shown.windows.size(), 1);
+        popup->close();
+        QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 10000);
+    } else {
+        DesktopTools::click(BrowserFixture::centreOf(browser), 3);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *item = browser->pageAction(QWebEnginePage::OpenLinkInNewWindow);
+        QVERIFY(menu->actions().contains(item));
+        DesktopTools::click(menu->mapToGlobal(menu->actionGeometry(item).center()));
+        QTRY_COMPARE_WITH_TIMEOUT(shown.windows.size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.windows.constFirst().isNull(), 10000);
+    }
+    QVERIFY(popups().isEmpty());
+    QCOMPARE(browser->url(), m_server.url(QString::fromLatin1(path)));
+    QCOMPARE(browser->page()->title(), title);
 }
 
 QUORNEL_TEST_MAIN(TestBrowserPopups)

@@ -11,6 +11,7 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "PageDialog.h"
@@ -45,6 +46,9 @@ TWebPage::TWebPage(QWebEngineProfile *profile, QObject *parent)
     , m_dialogPolicy(new TPageDialogPolicy(this))
 {
     refuseWhatThePageMayNotHave();
+    // What is dropped on a page that does not take it itself goes nowhere: the engine would open
+    // it in a window of its own, and a file from the desktop is refused there.
+    settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     // Mail and telephone addresses are asked about before they go to the desktop (see TOutsideAddresses).
     TOutsideAddresses::instance();
 }
@@ -124,7 +128,7 @@ bool TWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, boo
     if (url.isLocalFile() || url.scheme() == QLatin1String("file")) {
         qCDebug(lcBrowser).noquote() << "navigation to" << url.toString()
                                      << "refused: the page may not open the user's files";
-        return false;
+        return refuseNavigation(isMainFrame);
     }
     switch (TOutsideAddresses::verdict(url)) {
     case TOutsideAddresses::Shown:
@@ -136,11 +140,17 @@ bool TWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, boo
     case TOutsideAddresses::Refused:
         qCDebug(lcBrowser).noquote() << "navigation to" << url.toString(QUrl::FullyEncoded)
                                      << "refused: no program outside the window opens it for a page";
-        if (isMainFrame && showsNothing())
-            QMetaObject::invokeMethod(this, &TWebPage::nothingToShow, Qt::QueuedConnection);
-        return false;
+        return refuseNavigation(isMainFrame);
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+bool TWebPage::refuseNavigation(bool isMainFrame)
+{
+    // A window opened for nothing but this address would stay empty.
+    if (isMainFrame && showsNothing())
+        QMetaObject::invokeMethod(this, &TWebPage::nothingToShow, Qt::QueuedConnection);
+    return false;
 }
 
 void TWebPage::triggerAction(WebAction action, bool checked)

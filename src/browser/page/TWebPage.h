@@ -58,6 +58,8 @@ protected:
 
 private:
     void refuseWhatThePageMayNotHave();
+    // Returns false, for acceptNavigationRequest to return.
+    bool refuseNavigation(bool isMainFrame);
 
     TPageDialogPolicy *m_dialogPolicy = nullptr;
     bool m_ending = false;
