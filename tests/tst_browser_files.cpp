@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -6,9 +7,11 @@
 #include <QStandardPaths>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QWebEngineDownloadRequest>
 
 #include "BrowserFixture.h"
@@ -17,12 +20,38 @@
 #include "LoopbackServer.h"
 #include "TBrowserProfile.h"
 #include "TDownloadManager.h"
+#include "TDownloadRow.h"
+#include "TElidedLabel.h"
 #include "TEmbeddedWB.h"
 #include "TForm_Downloads.h"
 #include "TestMain.h"
 #include "WindowDriver.h"
 
 #include <unistd.h>
+
+namespace {
+
+// Whether the whole of `row` shows: nothing it lies in cuts it off (the list it scrolls in, the
+// window), and it is on the screen.
+bool inSight(const QWidget *row)
+{
+    const QRect rect(row->mapToGlobal(QPoint()), row->size());
+    for (const QWidget *w = row->parentWidget(); w; w = w->parentWidget())
+        if (!QRect(w->mapToGlobal(QPoint()), w->size()).contains(rect))
+            return false;
+    return row->screen()->availableGeometry().contains(rect);
+}
+
+// The row the keyboard is in, if any.
+TDownloadRow *focusedRow()
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto *row = qobject_cast<TDownloadRow *>(w))
+            return row;
+    return nullptr;
+}
+
+} // namespace
 
 // Files out of the page: downloads go through the save dialog into the download folder, also the
 // files a page writes itself (printing: tst_browser_print); the page's file chooser.
@@ -38,6 +67,12 @@ private Q_SLOTS:
     void fileChooserFolder();
 
 private:
+    // However many rows it has, the downloads window is whole on its screen with `download`'s row
+    // in sight, its name (offered as `saved`) cut to the row's width and whole in its tooltip and
+    // for a screen reader; Tab goes through its rows, and Ctrl+J in `main` brings it back.
+    void checkDownloadsWindow(QWidget *main, TForm_Downloads *window, QWebEngineDownloadRequest *download,
+                              const QString &saved);
+
     LoopbackServer m_server;
     QByteArray m_bytes;
     WindowDriver m_driver;
@@ -92,22 +127,27 @@ void TestBrowserFiles::download_data()
     QTest::addColumn<QByteArray>("id");
     QTest::addColumn<QString>("saved"); // the name it is offered and saved under
     QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("times"); // downloaded again and again from the same page, each time saved
 
-    QTest::newRow("saved") << QByteArray("report") << "report.bin" << "saved";
-    QTest::newRow("written by the page") << QByteArray("written") << "report.bin" << "saved";
-    QTest::newRow("connection lost midway") << QByteArray("broken") << "broken.bin" << "failed";
-    QTest::newRow("cancelled by the user") << QByteArray("stalled") << "stalled.bin" << "cancelled";
-    QTest::newRow("241 bytes") << QByteArray("ascii241") << QString(237, u'a') + ".bin" << "saved";
-    QTest::newRow("242 bytes") << QByteArray("ascii242") << QString(238, u'a') + ".bin" << "saved";
-    QTest::newRow("255 bytes") << QByteArray("ascii255") << QString(251, u'a') + ".bin" << "saved";
-    QTest::newRow("300 bytes, offered cut to 255") << QByteArray("ascii300") << QString(251, u'a') + ".bin" << "saved";
-    QTest::newRow("chinese, 255 bytes") << QByteArray("chinese255") << QString(83, QChar(0x8bbe)) + "x.bin" << "saved";
+    QTest::newRow("saved") << QByteArray("report") << "report.bin" << "saved" << 1;
+    QTest::newRow("written by the page") << QByteArray("written") << "report.bin" << "saved" << 1;
+    QTest::newRow("connection lost midway") << QByteArray("broken") << "broken.bin" << "failed" << 1;
+    QTest::newRow("cancelled by the user") << QByteArray("stalled") << "stalled.bin" << "cancelled" << 1;
+    QTest::newRow("241 bytes") << QByteArray("ascii241") << QString(237, u'a') + ".bin" << "saved" << 1;
+    QTest::newRow("242 bytes") << QByteArray("ascii242") << QString(238, u'a') + ".bin" << "saved" << 1;
+    QTest::newRow("255 bytes") << QByteArray("ascii255") << QString(251, u'a') + ".bin" << "saved" << 1;
+    QTest::newRow("300 bytes, offered cut to 255") << QByteArray("ascii300") << QString(251, u'a') + ".bin" << "saved"
+                                                   << 1;
+    QTest::newRow("chinese, 255 bytes") << QByteArray("chinese255") << QString(83, QChar(0x8bbe)) + "x.bin" << "saved"
+                                        << 1;
     // 83 characters of three bytes and the extension: 253 bytes.
     QTest::newRow("chinese, 300 bytes, offered cut") << QByteArray("chinese300") << QString(83, QChar(0x8bbe)) + ".bin"
-                                                    << "saved";
+                                                    << "saved" << 1;
+    // One downloads window for them all: more rows than its screen has room for.
+    QTest::newRow("fifteen times from one page") << QByteArray("report") << "report.bin" << "saved" << 15;
     // Last: the save question opens where the user saved last in this run (the program's one profile
     // lives as long as the test), and this row saves onto a disk of its own that goes with the row.
-    QTest::newRow("disk full") << QByteArray("full") << "full.bin" << "disk full";
+    QTest::newRow("disk full") << QByteArray("full") << "full.bin" << "disk full" << 1;
 }
 
 void TestBrowserFiles::download()
@@ -115,6 +155,7 @@ void TestBrowserFiles::download()
     QFETCH(QByteArray, id);
     QFETCH(QString, saved);
     QFETCH(QString, outcome);
+    QFETCH(int, times);
     if (id == "written" && PagesGetFileSystemAccess())
         QSKIP("this engine gives the page the File System Access API, which it writes through");
 
@@ -154,27 +195,34 @@ void TestBrowserFiles::download()
     auto form = BrowserFixture::openMainWindow(m_server.url(QStringLiteral("/get-") + QString::fromLatin1(id)));
     QVERIFY(form);
     QString offered;
-    m_driver.answer(WindowDriver::ofType<QFileDialog>(), {[&](QWidget *w) {
-                        auto *dialog = static_cast<QFileDialog *>(w);
-                        offered = dialog->selectedFiles().value(0);
-                        // The user types the place on the small disk.
-                        if (folder == small.path()) {
-                            DesktopTools::key(QStringLiteral("ctrl+a"));
-                            DesktopTools::type(target);
-                        }
-                        DesktopTools::key(QStringLiteral("Return"));
-                    }});
-    DesktopTools::click(BrowserFixture::centreOf(form->WebBrowser()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
-    QCOMPARE(QFileInfo(offered).fileName(), saved);
-
+    WindowDriver::Plan save;
+    save.match = WindowDriver::ofType<QFileDialog>();
+    save.beyond = [&](QWidget *w) {
+        auto *dialog = static_cast<QFileDialog *>(w);
+        offered = dialog->selectedFiles().value(0);
+        // The user types the place on the small disk.
+        if (folder == small.path()) {
+            DesktopTools::key(QStringLiteral("ctrl+a"));
+            DesktopTools::type(target);
+        }
+        DesktopTools::key(QStringLiteral("Return"));
+    };
+    m_driver.answer(save);
     TDownloadManager *downloads = form->WebBrowser()->browserProfile()->downloads();
-    QTRY_VERIFY(downloads->progressWindow() && downloads->progressWindow()->isVisible());
     // The engine may hand a download over again when it resumes it: the latest one counts.
     TBrowserProfile *profile = form->WebBrowser()->browserProfile();
     auto latest = [profile] { return profile->findChildren<QWebEngineDownloadRequest *>().value(-1 + profile->findChildren<QWebEngineDownloadRequest *>().size()); };
-    QTRY_VERIFY(latest());
-    if (outcome == QLatin1String("saved")) {
+    for (int n = 1; n <= times; ++n) {
+        // Again from a corner of the page, which the downloads window does not cover.
+        DesktopTools::click(n == 1 ? BrowserFixture::centreOf(form->WebBrowser())
+                                   : form->WebBrowser()->mapToGlobal(QPoint(20, 20)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), n, 15000);
+        QCOMPARE(QFileInfo(offered).fileName(), saved);
+
+        QTRY_VERIFY(downloads->progressWindow() && downloads->progressWindow()->isVisible());
+        QTRY_VERIFY(profile->findChildren<QWebEngineDownloadRequest *>().size() >= n);
+        if (outcome != QLatin1String("saved"))
+            break;
         QTRY_COMPARE_WITH_TIMEOUT(latest()->state(), QWebEngineDownloadRequest::DownloadCompleted, 15000);
         QWebEngineDownloadRequest *download = latest();
         QFile file(target);
@@ -183,7 +231,8 @@ void TestBrowserFiles::download()
         QTRY_VERIFY(downloads->progressWindow()->stateText(download).contains(target));
         QCOMPARE(left(), QStringList{saved});
         QFile::remove(target);
-    } else {
+    }
+    if (outcome != QLatin1String("saved")) {
         if (outcome == QLatin1String("cancelled")) {
             // Half of it is in; the user cancels in the downloads window.
             QTRY_VERIFY_WITH_TIMEOUT(latest()->receivedBytes() > 0 && !left().isEmpty(), 15000);
@@ -209,6 +258,9 @@ void TestBrowserFiles::download()
             QTRY_COMPARE(QStorageInfo(folder).bytesAvailable(), disk.bytesTotal());
         }
     }
+    checkDownloadsWindow(form.get(), downloads->progressWindow(), latest(), saved);
+    if (QTest::currentTestFailed())
+        return;
     // Saved, not opened: the page in the main window is still the one that offered it.
     QCOMPARE(form->WebBrowser()->url(), m_server.url(QStringLiteral("/get-") + QString::fromLatin1(id)));
 }
@@ -246,6 +298,97 @@ void TestBrowserFiles::fileChooserFolder()
     QTRY_COMPARE_WITH_TIMEOUT(m_driver.shown(), 1, 15000);
     QCOMPARE(folder, askedIn);
     QTRY_VERIFY_WITH_TIMEOUT(form->isActiveWindow(), 15000);
+}
+
+void TestBrowserFiles::checkDownloadsWindow(QWidget *main, TForm_Downloads *window,
+                                            QWebEngineDownloadRequest *download, const QString &saved)
+{
+    const QList<TDownloadRow *> rows = window->findChildren<TDownloadRow *>();
+    TDownloadRow *row = nullptr;
+    for (TDownloadRow *r : rows)
+        if (r->download() == download)
+            row = r;
+    QVERIFY(row);
+    const QRect screen = window->screen()->availableGeometry();
+    QRect outer;
+    QTRY_VERIFY2(screen.contains(outer = DesktopTools::outerGeometry(window)),
+                 qPrintable(QStringLiteral("%1 rows: the window at %2,%3 %4x%5, the screen's %6,%7 %8x%9")
+                                .arg(rows.size())
+                                .arg(outer.x())
+                                .arg(outer.y())
+                                .arg(outer.width())
+                                .arg(outer.height())
+                                .arg(screen.x())
+                                .arg(screen.y())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+    // However long the name.
+    QVERIFY2(outer.width() <= screen.width() / 2, qPrintable(QString::number(outer.width())));
+    auto *close = window->findChild<QPushButton *>(QStringLiteral("Button_Close"));
+    QVERIFY(close && close->isVisible());
+    QVERIFY(window->geometry().contains(QRect(close->mapToGlobal(QPoint()), close->size())));
+    QTRY_VERIFY(inSight(row));
+
+    // The name shown fits the row; one too long for it keeps its start and its extension.
+    auto *name = row->findChild<QLabel *>(QStringLiteral("Label_Name"));
+    QVERIFY(name);
+    const auto *elided = qobject_cast<TElidedLabel *>(name);
+    const QString shown = elided ? elided->shownText() : name->text();
+    QVERIFY2(name->fontMetrics().horizontalAdvance(shown) <= name->contentsRect().width(), qPrintable(shown));
+    const bool tooLong = name->fontMetrics().horizontalAdvance(saved) > name->contentsRect().width();
+    if (tooLong) {
+        QVERIFY2(shown.startsWith(saved.left(2)) && shown.endsWith(saved.right(6))
+                     && shown.contains(QChar(0x2026)),
+                 qPrintable(shown));
+    } else {
+        QCOMPARE(shown, saved);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(name)->text(QAccessible::Name), saved);
+    QVERIFY(row->accessibleName().startsWith(saved + QStringLiteral("，")));
+
+    DesktopTools::wmActivate(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 10000);
+    if (tooLong) {
+        DesktopTools::moveMouse(BrowserFixture::centreOf(name));
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == saved, 10000);
+    }
+
+    // The keyboard is in the window. Tab goes on to 关闭 and round to the first row, Shift+Tab
+    // back to the last: each row it comes to is scrolled into sight.
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == window);
+    // Whether the key moved the keyboard, to a row in sight if to a row.
+    auto press = [](const QString &key) {
+        QWidget *before = QApplication::focusWidget();
+        DesktopTools::key(key);
+        if (!QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }))
+            return false;
+        const TDownloadRow *now = focusedRow();
+        return !now || QTest::qWaitFor([now] { return inSight(now); });
+    };
+    for (int presses = 0; QApplication::focusWidget() != close; ++presses) {
+        QVERIFY(presses <= 2 * rows.size() + 1);
+        QVERIFY(press(QStringLiteral("Tab")));
+    }
+    QVERIFY(press(QStringLiteral("Tab")));
+    QCOMPARE(focusedRow(), rows.first());
+    QVERIFY(press(QStringLiteral("shift+Tab")));
+    QCOMPARE(QApplication::focusWidget(), close);
+    QVERIFY(press(QStringLiteral("shift+Tab")));
+    QCOMPARE(focusedRow(), rows.last());
+    QVERIFY(press(QStringLiteral("Tab")));
+    QVERIFY(press(QStringLiteral("Tab")));
+    QCOMPARE(focusedRow(), rows.first());
+
+    // Escape closes it; Ctrl+J brings it back with the keyboard on the newest row, in sight.
+    DesktopTools::key(QStringLiteral("Escape"));
+    QTRY_VERIFY(!window->isVisible());
+    DesktopTools::wmActivate(main);
+    QTRY_VERIFY_WITH_TIMEOUT(main->isActiveWindow(), 10000);
+    DesktopTools::key(QStringLiteral("ctrl+j"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible() && window->isActiveWindow(), 10000);
+    QTRY_COMPARE(focusedRow(), rows.last());
+    QTRY_VERIFY(inSight(rows.last()));
+    QTRY_VERIFY(screen.contains(DesktopTools::outerGeometry(window)));
 }
 
 QUORNEL_TEST_MAIN(TestBrowserFiles)
