@@ -16,7 +16,7 @@
 #include "TStatusBar.h"
 #include "TestMain.h"
 
-// The page's renderer process dies: the page comes back once by itself, with a strip over its top
+// The page's renderer process dies: the page comes back once by itself, with a strip above it
 // that says why; a second death soon after shows the "page stopped" notice, whose button loads the
 // page again.
 class TestBrowserCrash final : public QObject
@@ -31,6 +31,17 @@ private Q_SLOTS:
 private:
     LoopbackServer m_server;
 };
+
+namespace {
+
+// The page's viewport height, as the page has it, in the view's pixels.
+int innerHeight(TEmbeddedWB *browser)
+{
+    return qRound(BrowserFixture::evaluate(browser->page(), QStringLiteral("innerHeight")).toDouble()
+                  * browser->zoomFactor());
+}
+
+} // namespace
 
 void TestBrowserCrash::initTestCase()
 {
@@ -61,6 +72,9 @@ void TestBrowserCrash::crashes()
     TPageStoppedNotice *notice = browser->behaviour()->crashGuard()->notice();
     TPageReloadedNotice *reloaded = browser->behaviour()->crashGuard()->reloadedNotice();
     QVERIFY(!reloaded->isVisible());
+    const QPoint pageTop = browser->mapTo(form.get(), QPoint());
+    QTRY_VERIFY(qAbs(innerHeight(browser) - browser->contentsRect().height()) <= 1);
+    const int viewport = innerHeight(browser);
     QSignalSpy terminated(browser->page(), &QWebEnginePage::renderProcessTerminated);
 
     auto crash = [&] {
@@ -83,10 +97,13 @@ void TestBrowserCrash::crashes()
     QVERIFY(browser->page()->renderProcessPid() != firstPid);
     QVERIFY(!notice->isVisible());
     QCOMPARE(m_server.requestsFor("/app").size(), 2);
-    // It says so, in Chinese, along the top of the page.
+    // It says so, in Chinese, along the top of the page: in room of its own where the page's top
+    // was, with the page laid out below it, its viewport lower by the strip's height.
     QTRY_VERIFY(reloaded->isVisible());
-    QCOMPARE(reloaded->mapTo(form.get(), QPoint()), browser->mapTo(form.get(), QPoint()));
+    QCOMPARE(reloaded->mapTo(form.get(), QPoint()), pageTop);
+    QTRY_COMPARE(browser->mapTo(form.get(), QPoint()), pageTop + QPoint(0, reloaded->height()));
     QCOMPARE(reloaded->width(), browser->width());
+    QTRY_VERIFY(qAbs(innerHeight(browser) - (viewport - reloaded->height())) <= 1);
     QCOMPARE(reloaded->findChild<QLabel *>(QStringLiteral("Label_Reloaded"))->text(),
              QStringLiteral("此页面已停止运行，已重新加载。"));
     // It keeps to the page's width when the window changes size under it.
@@ -97,11 +114,14 @@ void TestBrowserCrash::crashes()
     QVERIFY(reloaded->isVisible());
     QTRY_COMPARE(reloaded->width(), browser->width());
     QCOMPARE(reloaded->geometry().topLeft(), QPoint(0, 0));
+    QTRY_COMPARE(browser->geometry().top(), reloaded->geometry().bottom() + 1);
 
     // Second death soon after: the notice, and no further reload.
     crash();
     QTRY_VERIFY(notice->isVisible());
     QVERIFY(!reloaded->isVisible());
+    // The strip gone, the page has its room back, and the notice in its place covers all of it.
+    QTRY_COMPARE(browser->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(QRect(notice->mapTo(form.get(), QPoint()), notice->size()),
              QRect(browser->mapTo(form.get(), QPoint()), browser->size()));
     QCOMPARE(m_server.requestsFor("/app").size(), 2);

@@ -64,6 +64,25 @@ QString pageText(QWebEnginePage *page, const QString &id)
         .toString();
 }
 
+// The page's viewport height, as the page has it, in the view's pixels.
+int viewportHeight(TEmbeddedWB *browser)
+{
+    return qRound(BrowserFixture::evaluate(browser->page(), QStringLiteral("innerHeight")).toDouble()
+                  * browser->zoomFactor());
+}
+
+// The strip has room of its own right above the page, as wide as it: it covers none of it, and
+// the page has all of its view.
+bool stripAbovePage(const QWidget *strip, TEmbeddedWB *browser)
+{
+    const QWidget *window = browser->window();
+    const QRect stripArea(strip->mapTo(window, QPoint()), strip->size());
+    const QRect pageArea(browser->mapTo(window, QPoint()), browser->size());
+    return strip->isVisible() && stripArea.bottom() + 1 == pageArea.top()
+        && stripArea.left() == pageArea.left() && stripArea.width() == pageArea.width()
+        && qAbs(viewportHeight(browser) - browser->contentsRect().height()) <= 1;
+}
+
 // The statuses of the page's loads, in turn.
 struct Loads : QObject
 {
@@ -274,8 +293,11 @@ void TestNetworkRetry::passingStatusIsRetried()
     QTRY_VERIFY_WITH_TIMEOUT(retry->pending(), 20000);
     QCOMPARE(retry->pendingDelayMs(), delayMs);
     const QString countdown = QStringLiteral("将在 %1 秒后重试").arg(delayMs / 1000);
+    int stripHeight = 0;
+    int viewport = 0;
     if (withPage) {
-        // The server's page stays, with the program's notice over it.
+        // The server's page stays, with the program's notice above it: the page's heading is not
+        // hidden under the notice, the page's viewport is lower by the notice's height.
         QCOMPARE(browser->title(), QStringLiteral("restarting"));
         QVERIFY(retry->notice()->isVisible());
         QVERIFY2(retry->notice()->Label_Notice()->text().contains(QStringLiteral("HTTP %1").arg(status)),
@@ -283,6 +305,9 @@ void TestNetworkRetry::passingStatusIsRetried()
         // It counts down from the wait it was given (a second's wait may be done already).
         QVERIFY2(delayMs == TNetworkRetry::FirstDelayMs || retry->notice()->Label_Notice()->text().contains(countdown),
                  qPrintable(retry->notice()->Label_Notice()->text()));
+        QTRY_VERIFY(stripAbovePage(retry->notice(), browser));
+        stripHeight = retry->notice()->height();
+        viewport = viewportHeight(browser);
     } else {
         QTRY_COMPARE(browser->title(), QStringLiteral("127.0.0.1 暂时无法处理请求"));
     }
@@ -294,6 +319,9 @@ void TestNetworkRetry::passingStatusIsRetried()
     QTRY_VERIFY(!retry->notice()->isVisible());
     QVERIFY(!retry->pending());
     QVERIFY(retry->retries() >= 1);
+    // The notice gone, the page has its room back.
+    if (withPage)
+        QTRY_VERIFY(qAbs(viewportHeight(browser) - (viewport + stripHeight)) <= 1);
 }
 
 void TestNetworkRetry::silentServerIsGivenUp()
@@ -353,6 +381,8 @@ void TestNetworkRetry::cutDocumentIsRetried()
     QVERIFY2(retry->notice()->Label_Notice()->text().contains(QStringLiteral("没有完整收到")),
              qPrintable(retry->notice()->Label_Notice()->text()));
     QVERIFY(retry->pending());
+    // What came of the page stays in sight below the notice, its heading too.
+    QTRY_VERIFY(stripAbovePage(retry->notice(), browser));
 
     LoopbackServer::Response whole = cut;
     whole.behaviour = LoopbackServer::Behaviour::Answer;

@@ -45,7 +45,7 @@ TCrashGuard::TCrashGuard(QWebEngineView *view)
             return;
         }
         if (std::exchange(m_reloadingAfterCrash, false))
-            m_reloadedNotice->showOverPage();
+            m_reloadedNotice->showAbovePage();
     });
 }
 

@@ -119,20 +119,28 @@ void TNetworkRetry::loadingChanged(const QWebEngineLoadingInfo &info)
     if (m_showingOwnPage && info.url().scheme() == QLatin1String("data"))
         return;
     switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
+    case QWebEngineLoadingInfo::LoadStartedStatus: {
         // Whatever loads now decides; a load of the user's to another address ends the retries.
         ++m_loadSerial;
         m_timer.stop();
-        m_notice->hide();
+        const bool ownLoad = std::exchange(m_ownLoadStarting, false);
+        // The program's own try keeps the strip until its outcome: the page does not jump at each
+        // try.
+        if (ownLoad && m_notice->isVisible())
+            m_notice->showRetrying();
+        else
+            m_notice->hide();
         m_showingOwnPage = false;
         m_progress = 0;
         m_loadingUrl = info.url();
         m_stallTimer.start();
-        if (!std::exchange(m_ownLoadStarting, false) && info.url() != m_url)
+        if (!ownLoad && info.url() != m_url)
             stop();
         return;
+    }
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         m_stallTimer.stop();
+        m_notice->hide();
         if (!m_url.isEmpty())
             qCDebug(lcBrowser).noquote() << info.url().toString() << "answered again after" << m_retries
                                          << "retries";
@@ -140,6 +148,7 @@ void TNetworkRetry::loadingChanged(const QWebEngineLoadingInfo &info)
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         m_stallTimer.stop();
+        m_notice->hide();
         if (std::exchange(m_givingUp, false)) {
             const int delayMs = m_mode == Mode::LoadsAgain ? scheduleRetry(m_loadingUrl) : 0;
             showErrorPage({ErrorKind::TimedOut, m_loadingUrl, -7, QString(), secondsOf(delayMs)}, false);
@@ -170,6 +179,10 @@ void TNetworkRetry::loadFailed(const QWebEngineLoadingInfo &info)
                                                                        : ": an answer of the server's, not asked again");
     if (!retried)
         stop();
+    // The strip stays only above a page of the server's that is tried again; the program's own
+    // error page counts down itself.
+    if (!retried || info.isErrorPage())
+        m_notice->hide();
 
     if (info.isErrorPage()) {
         // The engine shows its own page for it: the program's goes in its place.

@@ -1,19 +1,15 @@
 #include "TPageRetryNotice.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
 TPageRetryNotice::TPageRetryNotice(QWidget *page)
-    : QFrame(page)
+    : TPageStrip(page)
     , m_text(new QLabel(this))
     , m_retry(new QPushButton(QStringLiteral("重试"), this))
 {
     setObjectName(QStringLiteral("PageRetryNotice"));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::ToolTipBase);
     m_text->setObjectName(QStringLiteral("Label_Notice"));
     m_text->setForegroundRole(QPalette::ToolTipText);
     m_text->setTextFormat(Qt::PlainText);
@@ -32,8 +28,6 @@ TPageRetryNotice::TPageRetryNotice(QWidget *page)
     });
     connect(m_retry, &QPushButton::clicked, this, &TPageRetryNotice::retryRequested);
     connect(this, &TPageRetryNotice::retryRequested, &m_tick, &QTimer::stop);
-    page->installEventFilter(this);
-    hide();
 }
 
 void TPageRetryNotice::showRetry(const QString &what, int seconds)
@@ -42,26 +36,18 @@ void TPageRetryNotice::showRetry(const QString &what, int seconds)
     m_seconds = seconds;
     showRemaining();
     m_tick.start();
-    place();
-    show();
-    raise();
+    showAbovePage();
+}
+
+void TPageRetryNotice::showRetrying()
+{
+    m_tick.stop();
+    m_seconds = 0;
+    showRemaining();
 }
 
 void TPageRetryNotice::showRemaining()
 {
     m_text->setText(m_seconds > 0 ? QStringLiteral("%1将在 %2 秒后重试。").arg(m_what).arg(m_seconds)
                                   : QStringLiteral("%1正在重试…").arg(m_what));
-}
-
-void TPageRetryNotice::place()
-{
-    setGeometry(0, 0, parentWidget()->width(), sizeHint().height());
-}
-
-bool TPageRetryNotice::eventFilter(QObject *watched, QEvent *event)
-{
-    // Placed when shown: measuring its button while hidden would cost every start its font's loading.
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
-        place();
-    return QFrame::eventFilter(watched, event);
 }

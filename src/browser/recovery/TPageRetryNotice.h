@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QFrame>
 #include <QTimer>
+
+#include "TPageStrip.h"
 
 class QLabel;
 class QPushButton;
@@ -9,7 +10,7 @@ class QPushButton;
 // A strip along the top of a page the server answered with an error of its own, or sent only in
 // part: says what happened and counts down to the program's next try, with 重试 to try at once.
 // The server's page stays visible below it.
-class TPageRetryNotice final : public QFrame
+class TPageRetryNotice final : public TPageStrip
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TPageRetryNotice)
@@ -19,6 +20,8 @@ public:
 
     // `what` happened; the next try comes in `seconds`.
     void showRetry(const QString &what, int seconds);
+    // The try has begun: said until its outcome is known.
+    void showRetrying();
 
     QLabel *Label_Notice() const { return m_text; }
     QPushButton *Button_Retry() const { return m_retry; }
@@ -26,11 +29,7 @@ public:
 Q_SIGNALS:
     void retryRequested();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void place();
     void showRemaining();
 
     QLabel *m_text = nullptr;

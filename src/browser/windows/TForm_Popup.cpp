@@ -28,6 +28,8 @@ TForm_Popup::TForm_Popup(TBrowserProfile *profile, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // A strip above the page (TPageStrip) sits right on it.
+    layout->setSpacing(0);
     layout->addWidget(m_browser);
 
     QWebEnginePage *page = m_browser->page();
