@@ -32,9 +32,10 @@ QAccessibleInterface *quornelInterface(const QString &className, QObject *object
     // buttons: a panel, since the desktop's accessibility bus lists Qt's title bar role as text.
     if (className == QLatin1String("TSkinCaption"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Pane);
-    // The strip over a page loaded again after its renderer died is read out as it appears; the
-    // notice in place of a page whose renderer kept dying is read as the focus goes to its button.
-    if (className == QLatin1String("TPageReloadedNotice"))
+    // The strips above a page (loaded again after its renderer died, or tried again while its
+    // server is away) are read out as they appear; the notice in place of a page whose renderer
+    // kept dying is read as the focus goes to its button.
+    if (className == QLatin1String("TPageReloadedNotice") || className == QLatin1String("TPageRetryNotice"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
     if (className == QLatin1String("TPageStoppedNotice"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Pane);

@@ -37,6 +37,9 @@ setInterval(async () => {
   eval(script.join('\\n'));
 }, 200);
 </script></body></html>""".encode()
+# What the server answers at /busy while its application restarts.
+BUSY_PAGE = """<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>维护</title></head>
+<body><h1>系统正在重新启动</h1></body></html>""".encode()
 SKIP = 77
 
 # /usr/bin/orca's own main(), less the refusal to run beside another Orca of the user (they have
@@ -61,6 +64,7 @@ DefaultLanguage "zh"
 class Page(http.server.BaseHTTPRequestHandler):
     action = (0, "")
     polls = 0
+    busy = False
 
     @staticmethod
     def hand(script):
@@ -77,6 +81,9 @@ class Page(http.server.BaseHTTPRequestHandler):
         if self.path == "/action":
             Page.polls += 1
             body = ("%d\n%s" % Page.action).encode()
+        elif self.path == "/busy" and Page.busy:
+            body = BUSY_PAGE
+            status = 503
         else:
             body = PAGE
             if self.path == "/signin":
@@ -84,10 +91,21 @@ class Page(http.server.BaseHTTPRequestHandler):
         self.send_response(status)
         if status == 401:
             self.send_header("WWW-Authenticate", 'Basic realm="demo"')
+        if status == 503:
+            self.send_header("Retry-After", "30")
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def do_HEAD(self):
+        """The program asks a page that the server stood in for how long to wait (its Retry-After)."""
+        busy = self.path == "/busy" and Page.busy
+        self.send_response(503 if busy else 200)
+        if busy:
+            self.send_header("Retry-After", "30")
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def download(self):
         """A file to save: whole, or one the server ends after its first kilobyte, however often asked."""
@@ -393,6 +411,58 @@ def play_crashes(pyatspi, accessible, app, main, speech):
     print("  crash: Orca said %s" % speech.since(mark), flush=True)
 
 
+def play_retry(pyatspi, main, speech):
+    """The server answers 503 while its application restarts: the strip above its page is in the
+    tree, a notification said once as it appears, not again at each second it counts down; Tab
+    reaches its 重试, which loads the page once the server is back, and the keyboard is in it."""
+    Page.busy = True
+    try:
+        play_busy_server(pyatspi, main, speech)
+    finally:
+        # Whatever went wrong, the scenes after this one get the page again.
+        Page.busy = False
+
+
+def play_busy_server(pyatspi, main, speech):
+    check = tree.check
+    said = "服务器暂时无法处理请求（HTTP 503），它可能正在重新启动。"
+
+    def strip():
+        return tree.find(main, lambda n: tree.role(n) == "notification" and tree.name(n).startswith(said)
+                         and "showing" in tree.states(pyatspi, n))
+
+    def seconds(node):
+        return int(re.search(r"将在 (\d+) 秒后重试。$", tree.name(node)).group(1))
+    mark = speech.mark()
+    Page.hand("location.href = '/busy'")
+    notice = tree.wait_for(strip, 30)
+    if not check(notice is not None, "retry: the strip is a notification in the main window, named by its text"):
+        return
+    start = seconds(notice)
+    button = tree.find(notice, lambda n: tree.role(n) == "push button" and tree.name(n) == "重试")
+    check(button is not None and button.getIndexInParent() >= 0 and button.parent == notice,
+          "retry: its button 重试 is in the tree, under it (%s)" % (button and button.getIndexInParent()))
+    check(speech.wait_for(mark, said, 30) is not None, "retry: Orca announces it (%s)" % speech.since(mark))
+    check(tree.wait_for(lambda: seconds(notice) <= start - 3, 15) is not None,
+          "retry: it counts down (%r)" % tree.name(notice))
+    check(spoken_count(speech.since(mark), said) == 1,
+          "retry: it is said once, not at each second (%s)" % speech.since(mark))
+    step = speech.mark()
+    for _ in range(3):
+        keys("Tab")
+        if speech.wait_for(step, "重试 push button", 5):
+            break
+    check(speech.wait_for(step, "重试 push button") is not None, "retry: Tab reaches 重试 (%s)" % speech.since(step))
+    Page.busy = False
+    again = speech.mark()
+    keys("space")
+    check(tree.wait_for(lambda: strip() is None and shows_text(pyatspi, main, "设备登记"), 30) is not None,
+          "retry: space on 重试 loads the page, and the strip goes")
+    check(speech.wait_for(again, "登记 document web", 30) is not None,
+          "retry: Orca is in the page loaded again (%s)" % speech.since(again))
+    print("  retry: Orca said %s" % speech.since(mark), flush=True)
+
+
 def downloads_window(pyatspi, accessible):
     return next((w for w in tree.top_windows(accessible) if tree.name(w) == "下载"
                  and "showing" in tree.states(pyatspi, w)), None)
@@ -454,6 +524,7 @@ def run(pyatspi, app, speech):
     # At start the keyboard is in the page, and Orca there; Tab goes to its field, which Orca names.
     check(speech.wait_for(0, "登记 document web", 20) is not None, "start: Orca is in the page (%s)" % speech.lines())
     play_crashes(pyatspi, accessible, app, main, speech)
+    play_retry(pyatspi, main, speech)
     mark = speech.mark()
     keys("Tab")
     check(speech.wait_for(mark, "设备编号", 15) is not None, "start: Tab in the page, Orca says 设备编号 (%s)" % speech.since(mark))

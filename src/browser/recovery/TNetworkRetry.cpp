@@ -125,7 +125,7 @@ void TNetworkRetry::loadingChanged(const QWebEngineLoadingInfo &info)
         m_timer.stop();
         const bool ownLoad = std::exchange(m_ownLoadStarting, false);
         // The program's own try keeps the strip until its outcome: the page does not jump at each
-        // try.
+        // try, and a screen reader hears the strip once.
         if (ownLoad && m_notice->isVisible())
             m_notice->showRetrying();
         else

@@ -50,4 +50,7 @@ void TPageRetryNotice::showRemaining()
 {
     m_text->setText(m_seconds > 0 ? QStringLiteral("%1将在 %2 秒后重试。").arg(m_what).arg(m_seconds)
                                   : QStringLiteral("%1正在重试…").arg(m_what));
+    // Named by its text before it shows: that is what a screen reader reads as it appears. A new
+    // name is read out only of what has the keyboard, so the countdown is not read at each second.
+    setAccessibleName(m_text->text());
 }

@@ -9,7 +9,8 @@ class QPushButton;
 
 // A strip along the top of a page the server answered with an error of its own, or sent only in
 // part: says what happened and counts down to the program's next try, with 重试 to try at once.
-// The server's page stays visible below it.
+// The server's page stays visible below it. For a screen reader it is a notification named by
+// its text, read out as it appears; the countdown is not read out again at each second.
 class TPageRetryNotice final : public TPageStrip
 {
     Q_OBJECT
