@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QScreen>
 #include <QSignalSpy>
@@ -12,11 +13,13 @@
 #include "AppInfo.h"
 #include "BrowserFixture.h"
 #include "DesktopTools.h"
+#include "DialogWatch.h"
 #include "ExitQuestion.h"
 #include "LoopbackServer.h"
 #include "Main_Frm.h"
 #include "TBrowserProfile.h"
 #include "TEmbeddedWB.h"
+#include "TForm_SignIn.h"
 #include "TStatusBar.h"
 #include "TWebPage.h"
 #include "TestMain.h"
@@ -94,6 +97,11 @@ void TestMainWindow::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_server.listen());
     m_server.route("/DemoQuornel", StartPage);
+    LoopbackServer::Response signIn;
+    signIn.status = 401;
+    signIn.headers = {{"WWW-Authenticate", "Basic realm=\"Tavix\""}};
+    signIn.body = "<!doctype html><title>not signed in</title><p>401";
+    m_server.route("/secret", signIn);
 }
 
 void TestMainWindow::init()
@@ -319,22 +327,61 @@ void TestMainWindow::unreachableServer()
     QCOMPARE(m_driver.shown(), 1);
 }
 // A question asked over another window of the program (the save dialog's "replace the file?", a
-// page's alert in a popup): once answered, the keyboard is back in that window, not in the main
-// window (xfwm4 gave it to the main window).
+// page's alert in a popup), or the exit question asked while a page waits on its sign-in: once
+// answered, the keyboard is back in that window, not in the main window (xfwm4 gave it to the
+// main window; openbox to the main window after the exit question).
 void TestMainWindow::answeredQuestionGivesTheKeyboardBack_data()
 {
-    QTest::addColumn<bool>("ownWindow");
-    QTest::newRow("dialog over the main window") << false;
-    QTest::newRow("window of its own (a popup)") << true;
+    QTest::addColumn<QString>("over");
+    QTest::newRow("dialog over the main window") << "dialog";
+    QTest::newRow("window of its own (a popup)") << "window";
+    QTest::newRow("exit question over the sign-in window") << "sign-in";
 }
 
 void TestMainWindow::answeredQuestionGivesTheKeyboardBack()
 {
-    QFETCH(bool, ownWindow);
+    QFETCH(QString, over);
 
     showMainWindow(m_server.url(QStringLiteral("/DemoQuornel")));
+    if (over == QLatin1String("sign-in")) {
+        QVERIFY(waitForStartPage());
+        // The sign-in's nested loop holds this function until it is answered: the user's steps
+        // are taken from the loop.
+        QPointer<TForm_SignIn> signIn;
+        QString typed;
+        WindowDriver steps;
+        steps.follow({
+            {[] { return true; }, [this] { m_window->WebBrowser()->load(m_server.url(QStringLiteral("/secret"))); }},
+            {[&signIn] {
+                 signIn = qobject_cast<TForm_SignIn *>(QApplication::activeWindow());
+                 return signIn && signIn->Edit_User()->hasFocus();
+             },
+             [this] {
+                 const QWidget *close = m_window->findChild<QWidget *>(QStringLiteral("SkinButton_Close"));
+                 QVERIFY(close);
+                 DesktopTools::click(BrowserFixture::centreOf(close));
+             }},
+            {[] { return Form_MessageBox && Form_MessageBox->isActiveWindow(); },
+             [] { DesktopTools::key(QStringLiteral("Escape")); }},
+            // The window manager's choice comes after the question has gone: the keyboard must
+            // end up in the sign-in window and stay there.
+            {[&signIn] { return !Form_MessageBox && signIn && signIn->isActiveWindow(); },
+             [] { DesktopTools::type(QStringLiteral("abc")); }},
+            {[&signIn] { return signIn && signIn->Edit_User()->text() == QLatin1String("abc"); },
+             [&] {
+                 typed = signIn->Edit_User()->text();
+                 QCOMPARE(QApplication::activeWindow(), signIn.data());
+                 DesktopTools::key(QStringLiteral("Escape"));
+             }},
+        });
+        QTRY_VERIFY2_WITH_TIMEOUT(steps.done(), qPrintable(DialogWatch::onScreen()), 30000);
+        QCOMPARE(typed, QStringLiteral("abc"));
+        QVERIFY(m_window->isVisible());
+        return;
+    }
+
     std::unique_ptr<QWidget> window;
-    if (ownWindow) {
+    if (over == QLatin1String("window")) {
         window = std::make_unique<QWidget>(nullptr, Qt::Window);
         window->resize(640, 480);
     } else {

@@ -6,6 +6,7 @@
 
 #include "AppInfo.h"
 #include "TDialogCaptionHook.h"
+#include "TNoWindowManager.h"
 #include "TRzBitBtn.h"
 #include "TRzLabel.h"
 #include "ui_Unit_MessageBox.h"
@@ -162,9 +163,19 @@ bool ask(const QString &Msg, const QString &OkText, const QString &CancelText, T
         dialog->setButtonTexts(OkText, CancelText);
         dialog->fitMessage();
     }
-    if (dialogs)
+    // Where the keyboard was: the window asked from or, when its page waits on a dialog over it,
+    // that dialog (the user reached past it for the window's caption).
+    QPointer<QWidget> before = QApplication::activeWindow();
+    if (dialogs) {
+        if (QDialog *waiting = dialogs->pageDialogOver(before))
+            before = waiting;
         dialogs->opened(dialog.get(), kind);
+    }
     const int result = dialog->exec();
+    // The box has no opener for the window manager to give the keyboard back to. (OK on the exit
+    // question closes every window.)
+    if (kind != TOpenDialogs::Kind::ExitQuestion || result != mrOk)
+        TNoWindowManager::giveKeyboardBack(before);
     // Something may have destroyed the dialog while it was open; then it is not ours to delete.
     if (!Form_MessageBox)
         (void)dialog.release();

@@ -22,6 +22,19 @@ void TNoWindowManager::exposed(bool expectsActivation)
         m_window->activateWindow();
 }
 
+namespace {
+
+// Whether `window` was opened from `taker` (or from a window opened from it).
+bool openedFrom(const QWidget *window, const QWidget *taker)
+{
+    for (const QWidget *up = window->parentWidget(); up; up = up->parentWidget())
+        if (up->window() == taker)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void TNoWindowManager::keepKeyboardWithOpener(QWidget *opener)
 {
     // Most window managers give the keyboard back to the window a dialog was opened from; xfwm4
@@ -34,17 +47,29 @@ void TNoWindowManager::keepKeyboardWithOpener(QWidget *opener)
         if (!now)
             return;
         QObject::disconnect(*handBack);
-        QWidget *taker = QWidget::find(now->winId());
-        if (!taker || taker == opener || !opener->isVisible())
-            return;
-        for (QWidget *up = opener->parentWidget(); up; up = up->parentWidget())
-            if (up->window() == taker) {
-                opener->activateWindow();
-                return;
-            }
+        const QWidget *taker = QWidget::find(now->winId());
+        if (taker && taker != opener && opener->isVisible() && openedFrom(opener, taker))
+            opener->activateWindow();
     });
     // The window manager decides at once; a later change is the user's.
     QTimer::singleShot(1000, opener, [handBack] { QObject::disconnect(*handBack); });
+}
+
+void TNoWindowManager::giveKeyboardBack(QWidget *window)
+{
+    if (!window || !window->isVisible() || window->isMinimized())
+        return;
+    if (!HasWindowManager()) {
+        window->activateWindow();
+        return;
+    }
+    // The window manager may have chosen already.
+    const QWindow *now = QGuiApplication::focusWindow();
+    const QWidget *taker = now ? QWidget::find(now->winId()) : nullptr;
+    if (taker && taker != window && openedFrom(window, taker))
+        window->activateWindow();
+    else
+        keepKeyboardWithOpener(window);
 }
 
 void TNoWindowManager::hidden()

@@ -23,6 +23,11 @@ public:
     // The window's state changed; on showing, with Qt::WindowNoState as the old one.
     void stateChanged(Qt::WindowStates oldState);
 
+    // The keyboard goes back to `window`, which had it before a question with no opener of its own
+    // (the exit question) was asked: where the window manager then gives it to a window `window`
+    // was opened from, it is put right; without a window manager it is given at once.
+    static void giveKeyboardBack(QWidget *window);
+
     // Alt+F4, usually the window manager's; where none takes it (a bare X server, some
     // compositors) the window closes itself. Owned by the window.
     static QShortcut *addCloseKey(QWidget *window);

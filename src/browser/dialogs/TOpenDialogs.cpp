@@ -92,6 +92,21 @@ bool TOpenDialogs::isOpen(Kind kind) const
     return first(kind) != nullptr;
 }
 
+QDialog *TOpenDialogs::pageDialogOver(const QWidget *window) const
+{
+    if (!window)
+        return nullptr;
+    for (auto it = m_open.crbegin(); it != m_open.crend(); ++it) {
+        QDialog *dialog = it->dialog;
+        if (!dialog || it->kind != Kind::PageDialog || dialog == window || !dialog->isVisible())
+            continue;
+        for (const QWidget *up = dialog->parentWidget(); up; up = up->parentWidget())
+            if (up->window() == window)
+                return dialog;
+    }
+    return nullptr;
+}
+
 void TOpenDialogs::waitBegins(Wait wait)
 {
     m_waits.append(wait);

@@ -55,6 +55,9 @@ public:
     // The program's question box, whichever question it asks.
     QDialog *question() const;
     bool isOpen(Kind kind) const;
+    // The page dialog last opened over `window` (or over a window opened from it) that is on
+    // screen: while it is open, `window`'s page takes no keys, and the keyboard belongs there.
+    QDialog *pageDialogOver(const QWidget *window) const;
 
     // A nested loop that waits on something open registers for as long as it runs.
     void waitBegins(Wait wait);
