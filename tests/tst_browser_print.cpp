@@ -172,7 +172,8 @@ void choose(QComboBox *box, const QString &text)
     QCOMPARE(box->currentIndex(), wanted);
 }
 
-// In the print dialog: the printer `printer`, or a PDF file `file` where printer is empty; then Print.
+// In the print dialog: the printer `printer`, or a PDF file `file` where printer is empty (the
+// name offered, kept, where file is empty too); then Print.
 void answerPrintDialog(QWidget *dialog, const QString &printer, const QString &file)
 {
     auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
@@ -188,9 +189,11 @@ void answerPrintDialog(QWidget *dialog, const QString &printer, const QString &f
                 QVERIFY2(!widget->isEnabled(), option);
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
         QVERIFY(name && name->isEnabled());
-        name->setFocus();
-        name->selectAll();
-        QTest::keyClicks(name, file);
+        if (!file.isEmpty()) {
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, file);
+        }
     }
     DesktopTools::key(QStringLiteral("Return"));
 }
@@ -321,9 +324,14 @@ void TestBrowserPrint::initTestCase()
     for (int i = 1; i <= 3; ++i)
         pages += "<div style='break-after:page'><h1>打印测试 Print test page " + QByteArray::number(i)
                  + "</h1><p>Quornel printing keeps text as text.</p></div>";
-    m_server.route("/print", "<!doctype html><title>print</title><body>" + pages
+    const QByteArray printBody = "<body>" + pages
                                  + "<button style='position:fixed;inset:0;width:100%;height:100%;opacity:0'"
-                                   " onclick='print()'>print</button></body>");
+                                   " onclick='print()'>print</button></body>";
+    m_server.route("/print", "<!doctype html><title>print</title>" + printBody);
+    // Titles that are no file names as they stand, and no title at all.
+    m_server.route("/print-untitled", "<!doctype html><meta charset='utf-8'>" + printBody);
+    m_server.route("/print-dots", "<!doctype html><meta charset='utf-8'><title>设备月报 v1.2 (2027.01)</title>" + printBody);
+    m_server.route("/print-slash", "<!doctype html><meta charset='utf-8'><title>2027/01 设备月报</title>" + printBody);
     QByteArray many;
     for (int i = 1; i <= 120; ++i)
         many += "<div style='break-after:page'><h1>Page " + QByteArray::number(i) + "</h1><p>" + QByteArray(400, 'x') + "</p></div>";
@@ -501,24 +509,34 @@ TForm_PrintPreview *TestBrowserPrint::openPreview(const QString &how, TForm_Main
 void TestBrowserPrint::printToFile_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("orientation"); // as chosen in the preview, or empty
     QTest::addColumn<QSizeF>("points");       // A4, as the PDF has it
+    QTest::addColumn<QString>("offered");     // the file name the print dialog offers and the user keeps, or empty
 
-    QTest::newRow("window.print()") << "click" << QString() << QSizeF(595, 842);
-    QTest::newRow("Ctrl+P, landscape") << "ctrl+p" << "横向" << QSizeF(842, 595);
-    QTest::newRow("popup's print view") << "popup" << QString() << QSizeF(595, 842);
+    QTest::newRow("window.print()") << "click" << "/print" << QString() << QSizeF(595, 842) << QString();
+    QTest::newRow("Ctrl+P, landscape") << "ctrl+p" << "/print" << "横向" << QSizeF(842, 595) << QString();
+    QTest::newRow("popup's print view") << "popup" << "/print-view-opener" << QString() << QSizeF(595, 842) << QString();
+    QTest::newRow("no title: the address's name offered")
+        << "ctrl+p" << "/print-untitled" << QString() << QSizeF(595, 842) << "print-untitled.pdf";
+    QTest::newRow("title with dots offered whole")
+        << "ctrl+p" << "/print-dots" << QString() << QSizeF(595, 842) << "设备月报 v1.2 (2027.01).pdf";
+    QTest::newRow("title with a slash offered as one name")
+        << "ctrl+p" << "/print-slash" << QString() << QSizeF(595, 842) << "2027_01 设备月报.pdf";
 }
 
 // The preview shows the engine's PDF for the chosen paper; printed to a file, that PDF is the file:
-// its text is text, its pages are the preview's.
+// its text is text, its pages are the preview's. The file name offered is the page's title (or
+// its address's name) as one safe name, in the home folder.
 void TestBrowserPrint::printToFile()
 {
     QFETCH(QString, how);
+    QFETCH(QString, page);
     QFETCH(QString, orientation);
     QFETCH(QSizeF, points);
+    QFETCH(QString, offered);
 
-    auto form = BrowserFixture::openMainWindow(
-        m_server.url(how == QLatin1String("popup") ? QStringLiteral("/print-view-opener") : QStringLiteral("/print")));
+    auto form = BrowserFixture::openMainWindow(m_server.url(page));
     QVERIFY(form);
     QPointer<TForm_PrintPreview> preview = openPreview(how, form.get());
     QVERIFY(preview);
@@ -537,11 +555,21 @@ void TestBrowserPrint::printToFile()
              qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
 
     QTemporaryDir out;
-    const QString pdf = out.filePath(QStringLiteral("page.pdf"));
+    QString pdf = out.filePath(QStringLiteral("page.pdf"));
+    QString offeredPath;
     WindowDriver driver;
-    driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&pdf](QWidget *w) { answerPrintDialog(w, QString(), pdf); }});
+    driver.answer(WindowDriver::ofType<QPrintDialog>(), {[&](QWidget *w) {
+                      if (const auto *name = w->findChild<QLineEdit *>(QStringLiteral("filename")))
+                          offeredPath = name->text();
+                      answerPrintDialog(w, QString(), offered.isEmpty() ? pdf : QString());
+                  }});
     DesktopTools::click(BrowserFixture::centreOf(print));
     QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 15000);
+    if (!offered.isEmpty()) {
+        // Where Qt's dialog puts it: the home folder, as the working folder is outside it here.
+        QCOMPARE(offeredPath, QDir(QDir::homePath()).filePath(offered));
+        pdf = offeredPath;
+    }
     QTRY_VERIFY2_WITH_TIMEOUT(!preview, qPrintable(statusOf(preview)), 15000);
     QVERIFY(QFileInfo::exists(pdf));
 
@@ -1399,6 +1427,8 @@ void TestBrowserPrint::stalledServer()
                     {[&pdf](QWidget *w) {
                         auto *name = w->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                         QVERIFY(name);
+                        // The page's title, as the print dialog offers it.
+                        QCOMPARE(name->text(), QStringLiteral("print.pdf"));
                         name->setFocus();
                         name->selectAll();
                         QTest::keyClicks(name, pdf);

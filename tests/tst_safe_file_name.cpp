@@ -15,6 +15,8 @@ private Q_SLOTS:
     void longNamesKeepTheirExtension();
     void downloadNames_data();
     void downloadNames();
+    void printNames_data();
+    void printNames();
 };
 
 void TestSafeFileName::names_data()
@@ -144,6 +146,44 @@ void TestSafeFileName::downloadNames()
     QFETCH(QUrl, address);
     QFETCH(QString, saved);
     QCOMPARE(SafeDownloadName(offered, resolved, address), saved);
+}
+
+void TestSafeFileName::printNames_data()
+{
+    QTest::addColumn<QString>("title"); // as the engine gives it
+    QTest::addColumn<QUrl>("address");
+    QTest::addColumn<QString>("saved");
+
+    const QUrl page(QStringLiteral("http://127.0.0.1:8080/DemoQuornel/report"));
+    QTest::newRow("plain") << "设备清单" << page << "设备清单.pdf";
+    QTest::newRow("dots kept") << "设备月报 v1.2 (2027.01)" << page << "设备月报 v1.2 (2027.01).pdf";
+    QTest::newRow("slash is no folder") << "2027/01 设备月报" << page << "2027_01 设备月报.pdf";
+    QTest::newRow("backslash is no folder") << "..\\..\\x" << page << "_.._x.pdf";
+    QTest::newRow("forbidden on windows") << "报表: 一月?" << page << "报表 一月.pdf";
+    QTest::newRow("hidden") << ".bashrc" << page << "bashrc.pdf";
+    QTest::newRow("reserved") << "CON" << page << "_CON.pdf";
+    QTest::newRow("a pdf's own name") << "report.PDF" << page << "report.pdf";
+    QTest::newRow("no title") << "" << page << "report.pdf";
+    // The engine's title for a page without one: its address as shown.
+    QTest::newRow("no title, http") << "127.0.0.1:8080/DemoQuornel/report" << page << "report.pdf";
+    QTest::newRow("no title, https")
+        << "https://127.0.0.1:8443/list" << QUrl(QStringLiteral("https://127.0.0.1:8443/list")) << "list.pdf";
+    QTest::newRow("no title, bare host") << "127.0.0.1" << QUrl(QStringLiteral("http://127.0.0.1/")) << SafePrintNameFallback + ".pdf";
+    QTest::newRow("no title, chinese address")
+        << QStringLiteral("127.0.0.1/报表/月报") << QUrl(QStringLiteral("http://127.0.0.1/%E6%8A%A5%E8%A1%A8/%E6%9C%88%E6%8A%A5"))
+        << QStringLiteral("月报.pdf");
+    QTest::newRow("no title, address's part a path")
+        << "" << QUrl(QStringLiteral("http://127.0.0.1/a/..%2F..%2F.bashrc")) << "bashrc.pdf";
+    QTest::newRow("no title, data address") << "" << QUrl(QStringLiteral("data:text/html,<p>x</p>")) << SafePrintNameFallback + ".pdf";
+    QTest::newRow("nothing left of the title") << QStringLiteral("\u200B...") << page << "report.pdf";
+}
+
+void TestSafeFileName::printNames()
+{
+    QFETCH(QString, title);
+    QFETCH(QUrl, address);
+    QFETCH(QString, saved);
+    QCOMPARE(SafePrintName(title, address), saved);
 }
 
 QTEST_GUILESS_MAIN(TestSafeFileName)

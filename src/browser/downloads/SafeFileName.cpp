@@ -93,6 +93,31 @@ QString SafeDownloadName(const QString &offered, const QString &resolved, const 
     return SafeFileNameFallback;
 }
 
+QString SafePrintName(const QString &title, const QUrl &address)
+{
+    // A page without a title is named by its address, as the engine shows it ("host/path", "host").
+    const auto plain = [](const QUrl &url) {
+        QUrl shown = url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveUserInfo);
+        if (shown.path() == QLatin1String("/"))
+            shown.setPath(QString());
+        return shown;
+    };
+    const bool untitled = title.trimmed().isEmpty() || plain(QUrl::fromUserInput(title)) == plain(address);
+    QString name;
+    if (!untitled)
+        name = safeOrNothing(QString(title).replace(u'/', u'_').replace(u'\\', u'_'));
+    const QString scheme = address.scheme().toLower();
+    if (name.isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        name = safeOrNothing(address.fileName(QUrl::FullyDecoded));
+    // A PDF's own name ("report.pdf") keeps its one extension.
+    const QString extension = QStringLiteral(".pdf");
+    if (name.endsWith(extension, Qt::CaseInsensitive))
+        name = trimmed(name.chopped(extension.size()));
+    if (name.isEmpty())
+        name = SafePrintNameFallback;
+    return FitFileName(name + extension, SafeFileNameMaxBytes);
+}
+
 QString FitFileName(const QString &name, int maxBytes)
 {
     if (name.toUtf8().size() <= maxBytes)

@@ -23,5 +23,12 @@ QString SafeFileName(const QString &offered);
 // or the one above it), the last part of the web address's path, or SafeFileNameFallback.
 QString SafeDownloadName(const QString &offered, const QString &resolved, const QUrl &address);
 
+// The file name a page is printed to, ending in ".pdf": `title`, the page's title as the engine
+// gives it, made into one safe name (a '/' in a title separates no folders, dots in it are part of
+// the name); where the page has none (the engine then gives its address as shown), the last part
+// of the web address's path, or SafePrintNameFallback.
+inline const QString SafePrintNameFallback = QStringLiteral("打印");
+QString SafePrintName(const QString &title, const QUrl &address);
+
 // `name` cut to at most `maxBytes` in UTF-8 at a character boundary, its extension kept.
 QString FitFileName(const QString &name, int maxBytes);

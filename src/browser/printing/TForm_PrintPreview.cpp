@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QWheelEvent>
@@ -394,6 +395,32 @@ void TForm_PrintPreview::makePrinter()
         Q_EMIT layoutChanged();
     }
     m_printer->setPageLayout(m_layout);
+#ifndef Q_OS_WIN
+    // Qt's dialog makes the file name of the document's name, cut at its last dot and taken as a
+    // path ("https://host/…" names folders that are not there). Windows' own dialog would take
+    // a file name as printing to a file.
+    if (!m_fileName.isEmpty()) {
+        const bool native = m_printer->outputFormat() == QPrinter::NativeFormat;
+        const QString printer = m_printer->printerName();
+        m_printer->setOutputFileName(offeredFile());
+        // A ".pdf" name makes the printer a PDF writer: it stays the printer it was until the
+        // user chooses printing to a file.
+        if (native) {
+            m_printer->setOutputFormat(QPrinter::NativeFormat);
+            m_printer->setPrinterName(printer);
+        }
+    }
+#endif
+}
+
+QString TForm_PrintPreview::offeredFile() const
+{
+    // As Qt's dialog does: the working folder where it is inside the home folder, else the home folder.
+    QString home = QDir::homePath();
+    if (!home.endsWith(u'/'))
+        home += u'/';
+    const QString current = QDir::currentPath() + u'/';
+    return QDir(current.startsWith(home) ? current : home).filePath(m_fileName);
 }
 
 void TForm_PrintPreview::serverAnswered(int state)
@@ -445,6 +472,8 @@ void TForm_PrintPreview::chooseFile()
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    if (!m_fileName.isEmpty())
+        dialog->selectFile(offeredFile());
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         m_dialogWanted = false;
         Q_EMIT fileChosen(file);

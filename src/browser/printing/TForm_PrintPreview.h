@@ -46,6 +46,9 @@ public:
     QPrinter *printer() { return m_printer.get(); }
     void setDocName(const QString &name);
     QString docName() const { return m_docName; }
+    // The name offered for printing to a file (SafePrintName), in place of Qt's own, which it
+    // makes of the document's name.
+    void setFileName(const QString &name) { m_fileName = name; }
 
     // The page's own @page rules: their margins count until the user chooses others.
     void setPageRules(const PageRules &rules);
@@ -101,6 +104,8 @@ private:
     void serverAnswered(int state);
     void showNotAnswering();
     void makePrinter();
+    // Where printing to a file offers to write: the name in the folder Qt's dialog would offer.
+    QString offeredFile() const;
     void chooseFile();
     void openOver(QDialog *dialog);
     bool raiseOpenQuestion();
@@ -118,6 +123,7 @@ private:
     std::unique_ptr<Ui::TForm_PrintPreview> ui;
     QPageLayout m_layout;
     QString m_docName;
+    QString m_fileName;
     std::unique_ptr<QPrinter> m_printer;
     TPrintServer *m_server = nullptr;
     QByteArray m_pdf;

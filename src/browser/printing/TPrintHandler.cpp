@@ -15,6 +15,7 @@
 #include "PageRules.h"
 #include "PdfStamp.h"
 #include "PdfPrinting.h"
+#include "SafeFileName.h"
 #include "TForm_PrintPreview.h"
 #include "TOpenDialogs.h"
 #include "TShownPdf.h"
@@ -116,6 +117,7 @@ void TPrintHandler::showPreview()
     m_preview = preview;
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setDocName(m_view->title().isEmpty() ? m_view->url().toDisplayString() : m_view->title());
+    preview->setFileName(SafePrintName(m_view->title(), m_view->url()));
     connect(preview, &TForm_PrintPreview::layoutChanged, this, &TPrintHandler::layOut);
     connect(preview, &TForm_PrintPreview::printAccepted, this, &TPrintHandler::print);
     connect(preview, &TForm_PrintPreview::fileChosen, this, &TPrintHandler::printToFile);
