@@ -35,6 +35,8 @@
 namespace {
 
 constexpr int BoundMs = 4000;
+// How often a wait on the server looks at the question's time.
+constexpr int CheckMs = 250;
 // Longer than any answer of a server that works; short enough that the window is not taken for hung.
 constexpr int StuckMs = 3000;
 constexpr int HeartbeatMs = 250;
@@ -252,32 +254,45 @@ private:
     bool m_stop = false;
 };
 
-// Gives up a wait on the server: the question counts as unanswered.
-int giveUp(http_t *, void *timedOut)
+// One question to the server, bounded as a whole: libcups bounds each wait by itself, and a
+// question is several requests (a stalled server took 10 s to count as not answering).
+struct Question
 {
-    *static_cast<bool *>(timedOut) = true;
+    QElapsedTimer clock;
+    bool timedOut = false;
+};
+
+// Asked by libcups each time a wait has gone on for CheckMs: waits on while the question's time lasts.
+int waitsOn(http_t *http, void *data)
+{
+    auto *question = static_cast<Question *>(data);
+    if (question->clock.elapsed() < BoundMs)
+        return 1;
+    // The requests still to come give up at once.
+    if (!question->timedOut)
+        httpSetTimeout(http, 0.001, waitsOn, data);
+    question->timedOut = true;
     return 0;
 }
 
 // Runs on a worker thread, on a connection of its own with a bound, so the worker ends too.
 TPrintServer::State askCups()
 {
-    QElapsedTimer clock;
-    clock.start();
+    Question question;
+    question.clock.start();
     http_t *http = TPrintServer::connectWorker(BoundMs);
     if (!http) {
         // Refused at once: no server runs, and libcups says so at once to Qt's dialog as well.
-        return clock.elapsed() >= BoundMs ? TPrintServer::State::NotAnswering : TPrintServer::State::Answers;
+        return question.clock.elapsed() >= BoundMs ? TPrintServer::State::NotAnswering : TPrintServer::State::Answers;
     }
-    bool timedOut = false;
-    httpSetTimeout(http, BoundMs / 1000.0, giveUp, &timedOut);
+    httpSetTimeout(http, CheckMs / 1000.0, waitsOn, &question);
     cups_dest_t *dests = nullptr;
     const int count = cupsGetDests2(http, &dests);
     cupsFreeDests(count, dests);
     TPrintServer::closeWorker(http);
-    qCDebug(lcBrowser) << "print server" << cupsServer() << (timedOut ? "did not answer" : "answered") << "in"
-                       << clock.elapsed() << "ms," << count << "printers";
-    return timedOut ? TPrintServer::State::NotAnswering : TPrintServer::State::Answers;
+    qCDebug(lcBrowser) << "print server" << cupsServer() << (question.timedOut ? "did not answer" : "answered")
+                       << "in" << question.clock.elapsed() << "ms," << count << "printers";
+    return question.timedOut ? TPrintServer::State::NotAnswering : TPrintServer::State::Answers;
 }
 #endif
 
