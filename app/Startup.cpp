@@ -102,6 +102,15 @@ int RunProgram(char *programName, const TForm_Main::Settings &settings)
     InitialiseApplication();
     InstallAccessibleFactory();
 
+    // Ended by the system, the program ends as after OK, with the same exit code: it has ended
+    // in order, and nothing was lost. Before the main window, a question open then is answered as
+    // its 退出 (or its only button): the program does not start.
+    TEndSignals endSignals;
+    const QMetaObject::Connection beforeWindow = QObject::connect(&endSignals, &TEndSignals::endRequested, [] {
+        if (Form_MessageBox)
+            Form_MessageBox->setModalResult(mrCancel);
+    });
+
     // One program per profile: a later start brings the running one forward and ends.
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     TProgramLock lock(dataFolder);
@@ -114,9 +123,7 @@ int RunProgram(char *programName, const TForm_Main::Settings &settings)
     }
     if (!storageAllowsStart(lock, dataFolder))
         return 1;
-    // Ended by the system, the program ends as after OK, with the same exit code: it has ended
-    // in order, and nothing was lost.
-    TEndSignals endSignals;
+    QObject::disconnect(beforeWindow);
 
     int exitCode = 0;
     {

@@ -498,6 +498,8 @@ void TestProgramLifecycle::lockThatCannotBeReplacedIsTold()
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quornel-lock-XXXXXX"));
     QVERIFY(QDir().mkpath(lockFileIn(home.path()) + QStringLiteral("/inside")));
 
+    // Only this start's requests count (an earlier test's program may still be ending).
+    m_server.clearRequests();
     AppProcess app;
     QVERIFY(app.startInHome(m_server.url(QStringLiteral("/plain")), home.path()));
     const QString notice = app.waitForWindowTitled(AppTitle, 30000);
@@ -704,6 +706,8 @@ void TestProgramLifecycle::readOnlyProfileIsAskedAbout_data()
     QTest::newRow("继续") << "shift+Return" << true << false;
     QTest::newRow("继续, files read-only too") << "shift+Return" << true << true;
     QTest::newRow("退出") << "Escape" << false << false;
+    // Ended by the system while it asks (a session logging out): as 退出, not killed by the signal.
+    QTest::newRow("SIGTERM") << "SIGTERM" << false << false;
 }
 
 void TestProgramLifecycle::readOnlyProfileIsAskedAbout()
@@ -749,9 +753,13 @@ void TestProgramLifecycle::readOnlyProfileIsAskedAbout()
     QVERIFY2(!question.isEmpty(), "the start did not ask");
     QCOMPARE(app.windows(), QStringList{question});
     DesktopTools::activateWindow(question);
-    DesktopTools::key(key);
+    if (key == QLatin1String("SIGTERM"))
+        ::kill(pid_t(app.process().processId()), SIGTERM);
+    else
+        DesktopTools::key(key);
     if (!goesOn) {
         QTRY_COMPARE_WITH_TIMEOUT(app.process().state(), QProcess::NotRunning, 15000);
+        QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.process().exitCode(), 1);
         QVERIFY(m_server.requestsFor("/check").isEmpty());
         return;
