@@ -361,8 +361,9 @@ void TestServerFaults::proxySignIn()
     QCOMPARE(m_driver.shown(), 1);
     QCOMPARE(caption, QStringLiteral("登录"));
     QCOMPARE(form.windowIcon().cacheKey() != 0, true);
-    // The window names the proxy and its realm.
-    QVERIFY2(message.contains(m_proxy.hostAndPort().section(u':', 0, 0)) && message.contains(QStringLiteral("lab proxy")),
+    // The window names the proxy with its realm, and then the site.
+    QVERIFY2(message.startsWith(QStringLiteral("代理服务器 %1（lab proxy）要求登录，才能访问 ")
+                                    .arg(m_proxy.hostAndPort().section(u':', 0, 0))),
              qPrintable(message));
     // The proxy was never sent empty credentials.
     for (const LoopbackServer::Request &request : m_proxy.requests())

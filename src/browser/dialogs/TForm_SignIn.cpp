@@ -74,10 +74,10 @@ void TForm_SignIn::AskForProxy(QWidget *page, const QUrl &url, const QString &pr
         return;
     }
     const QString realm = authenticator->realm();
-    const QString proxy = QStringLiteral("代理服务器 %1").arg(proxyHost);
+    // The realm is the proxy's, next to it: after the site it read as the site's.
     run(page,
-        realm.isEmpty() ? QStringLiteral("%1 要求登录，才能访问 %2。").arg(proxy, url.host())
-                        : QStringLiteral("%1 要求登录，才能访问 %2：%3").arg(proxy, url.host(), realm),
+        realm.isEmpty() ? QStringLiteral("代理服务器 %1 要求登录，才能访问 %2。").arg(proxyHost, url.host())
+                        : QStringLiteral("代理服务器 %1（%2）要求登录，才能访问 %3。").arg(proxyHost, realm, url.host()),
         authenticator);
 }
 
