@@ -215,6 +215,9 @@ void TestNetworkRetry::postIsNotSentAgain()
     QTRY_COMPARE_WITH_TIMEOUT(loading.lastOutcome(), QWebEngineLoadingInfo::LoadFailedStatus, 20000);
     QVERIFY(!retry->pending());
     QCOMPARE(retry->retries(), 0);
+    // The error page says what 重试 will not do.
+    QTRY_VERIFY_WITH_TIMEOUT(pageText(browser->page(), QStringLiteral("form-note")).contains(QStringLiteral("不会再次提交")),
+                             10000);
 }
 
 void TestNetworkRetry::errorPageCountsDownAndRetriesOnClick()
@@ -228,6 +231,7 @@ void TestNetworkRetry::errorPageCountsDownAndRetriesOnClick()
     // The waits grow: the next try is a while off.
     QTRY_VERIFY_WITH_TIMEOUT(retry->pendingDelayMs() >= 16000, 60000);
     QTRY_COMPARE(browser->title(), QStringLiteral("127.0.0.1 拒绝了连接请求"));
+    QVERIFY(pageText(browser->page(), QStringLiteral("form-note")).isEmpty());
     QTRY_VERIFY(QRegularExpression(QStringLiteral("^将在 \\d+ 秒后重试$"))
                     .match(pageText(browser->page(), QStringLiteral("retry-line")))
                     .hasMatch());

@@ -186,6 +186,10 @@ QString ErrorPageHtml(const LoadFailure &failure)
         {QStringLiteral("{{ADDRESS}}"), address.toHtmlEscaped()},
         {QStringLiteral("{{RETRY}}"), QString::number(failure.retryInSeconds)},
         {QStringLiteral("{{CODE}}"), code.toHtmlEscaped()},
+        {QStringLiteral("{{FORM}}"),
+         failure.formSent ? QStringLiteral("<p id=\"form-note\">填写的内容没有发送出去。“重试”只重新打开此地址，不会再次提交；"
+                                           "请返回上一页重新提交。</p>")
+                          : QString()},
     };
     for (const auto &[field, value] : fields)
         html.replace(field, value);

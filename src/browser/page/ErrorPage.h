@@ -35,6 +35,8 @@ struct LoadFailure
     QString engineText;
     // Seconds until the program loads the address again; 0: it does not by itself.
     int retryInSeconds = 0;
+    // What failed was a form sent (a POST), which 重试 does not send again.
+    bool formSent = false;
 };
 
 // The kind of a failed main-frame load from the engine's error code (negative) or an HTTP status

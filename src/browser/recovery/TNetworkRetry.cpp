@@ -187,12 +187,12 @@ void TNetworkRetry::loadFailed(const QWebEngineLoadingInfo &info)
     if (info.isErrorPage()) {
         // The engine shows its own page for it: the program's goes in its place.
         const int delayMs = retried ? scheduleRetry(url) : 0;
-        showErrorPage({kind, url, info.errorCode(), info.errorString(), secondsOf(delayMs)}, true);
+        showErrorPage({kind, url, info.errorCode(), info.errorString(), secondsOf(delayMs), post}, true);
         return;
     }
     if (kind == ErrorKind::ProxySignIn) {
         // The proxy's own answer would stand as the site's page: the program's says what happened.
-        showErrorPage({kind, url, info.errorCode(), info.errorString(), 0}, false);
+        showErrorPage({kind, url, info.errorCode(), info.errorString(), 0, post}, false);
         return;
     }
     if (!retried)
