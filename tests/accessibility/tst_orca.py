@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -206,6 +207,8 @@ def main():
     log = os.path.join(home, "orca.log")
     speech = Speech(log)
     orca = app = None
+    # Servers the scenes started, on ports of their own.
+    servers = []
     try:
         if not tree.check(tree.wait_for(lambda: tree.accessibility_bus_up(env), 30), "the accessibility bus is up"):
             return 1
@@ -219,7 +222,7 @@ def main():
         with open(os.path.join(home, "program.log"), "wb") as output:
             app = subprocess.Popen([app_path, url], env=dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"),
                                    stdout=output, stderr=subprocess.STDOUT)
-        run(pyatspi, app, speech)
+        run(pyatspi, app, speech, servers)
         print("\nEverything Orca said:")
         for line in speech.lines():
             print("  " + line)
@@ -232,7 +235,9 @@ def main():
             app.wait()
         stop(orca)
         stop_speech_dispatcher(runtime)
-        server.shutdown()
+        for other in [server] + servers:
+            other.shutdown()
+            other.server_close()
         launcher.terminate()
         launcher.wait()
         os.kill(bus_pid, signal.SIGTERM)
@@ -463,6 +468,69 @@ def play_busy_server(pyatspi, main, speech):
     print("  retry: Orca said %s" % speech.since(mark), flush=True)
 
 
+def closed_port():
+    """A port on 127.0.0.1 that nothing listens on: taken, then let go."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def settled(speech, seconds=1.5):
+    """Orca has said nothing new for a moment: done with what it was saying."""
+    quiet_since = [speech.mark(), time.monotonic()]
+
+    def quiet():
+        if speech.mark() != quiet_since[0]:
+            quiet_since[:] = [speech.mark(), time.monotonic()]
+        return time.monotonic() - quiet_since[1] >= seconds or None
+    return tree.wait_for(quiet, 30)
+
+
+def play_refused(pyatspi, main, speech):
+    """A server that refuses: the program's error page is read out once, as it comes, and its own
+    tries that fail alike after it leave Orca quiet, the page counting down to the next; 重试 pressed
+    by the user is heard again."""
+    check = tree.check
+    heard = "拒绝了连接请求"
+
+    def countdown():
+        """The seconds the page's line says are left until the next try."""
+        for node, _ in tree.walk(main):
+            try:
+                found = re.search(r"将在 (\d+) 秒后重试", "%s %s" % (tree.name(node), tree.text_of(node) or ""))
+            except Exception:  # a node that went meanwhile
+                continue
+            if found:
+                return int(found.group(1))
+        return None
+    mark = speech.mark()
+    port = closed_port()
+    Page.hand("location.href = 'http://127.0.0.1:%d/'" % port)
+    check(speech.wait_for(mark, heard, 30) is not None, "refused: Orca reads the error page (%s)" % speech.since(mark))
+    # The waits go 1, 2, 4, 8 s: a countdown from 8 is the fourth, after three tries of the program's.
+    check(tree.wait_for(lambda: (countdown() or 0) >= 8 or None, 60) is not None,
+          "refused: three tries later the page counts down from 8 (%s)" % countdown())
+    check(tree.wait_for(lambda: (countdown() or 99) <= 6 or None, 15) is not None,
+          "refused: it counts down (%s)" % countdown())
+    settled(speech)
+    check(spoken_count(speech.since(mark), heard) == 1,
+          "refused: the page is read once, not at each try (%s)" % speech.since(mark))
+    check(spoken_count(speech.since(mark), "重试 push button") == 1,
+          "refused: the keyboard went to 重试 once (%s)" % speech.since(mark))
+    again = speech.mark()
+    keys("space")
+    check(speech.wait_for(again, heard, 30) is not None,
+          "refused: 重试 pressed, Orca reads the page again (%s)" % speech.since(again))
+    # The server comes up there: 重试 loads its page, and the scenes after this one go on in it.
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Page)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    keys("space")
+    check(tree.wait_for(lambda: shows_text(pyatspi, main, "设备登记"), 30) is not None,
+          "refused: the server up, 重试 loads its page")
+    print("  refused: Orca said %s" % speech.since(mark), flush=True)
+    return server
+
+
 def downloads_window(pyatspi, accessible):
     return next((w for w in tree.top_windows(accessible) if tree.name(w) == "下载"
                  and "showing" in tree.states(pyatspi, w)), None)
@@ -507,7 +575,7 @@ def play_downloads(pyatspi, accessible, main, speech):
           "downloads: Escape closes the window")
 
 
-def run(pyatspi, app, speech):
+def run(pyatspi, app, speech, servers):
     check = tree.check
     accessible = tree.wait_for(lambda: tree.application(pyatspi, app.pid), 30)
     if not check(accessible is not None, "the program is on the accessibility bus"):
@@ -525,6 +593,7 @@ def run(pyatspi, app, speech):
     check(speech.wait_for(0, "登记 document web", 20) is not None, "start: Orca is in the page (%s)" % speech.lines())
     play_crashes(pyatspi, accessible, app, main, speech)
     play_retry(pyatspi, main, speech)
+    servers.append(play_refused(pyatspi, main, speech))
     mark = speech.mark()
     keys("Tab")
     check(speech.wait_for(mark, "设备编号", 15) is not None, "start: Tab in the page, Orca says 设备编号 (%s)" % speech.since(mark))

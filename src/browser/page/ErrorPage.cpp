@@ -206,3 +206,15 @@ QString ReplaceErrorDocumentScript(const QString &html)
                           "})(%1)")
         .arg(QString::fromUtf8(literal));
 }
+
+QString RetryAgainScript(int seconds)
+{
+    return QStringLiteral("(function () {"
+                          "  if (location.protocol !== 'chrome-error:' || !document.getElementById('retry-line'))"
+                          "    return false;"
+                          "  document.body.dataset.retry = '%1';"
+                          "  document.dispatchEvent(new Event('retryagain'));"
+                          "  return true;"
+                          "})()")
+        .arg(seconds);
+}

@@ -52,3 +52,7 @@ QString ErrorPageHtml(const LoadFailure &failure);
 // A script that puts `html` in place of the engine's own error document, and into nothing else
 // (a document of a site that came meanwhile stays as it is).
 QString ReplaceErrorDocumentScript(const QString &html);
+
+// A script that sets the countdown of the program's error page shown to `seconds` and starts it
+// again, leaving the rest of the page as it is.
+QString RetryAgainScript(int seconds);

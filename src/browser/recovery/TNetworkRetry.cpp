@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
 #include <algorithm>
@@ -63,7 +66,15 @@ TNetworkRetry::TNetworkRetry(QWebEngineView *view, Mode mode)
 {
     setObjectName(QStringLiteral("NetworkRetry"));
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &TNetworkRetry::retryNow);
+    connect(&m_timer, &QTimer::timeout, this, &TNetworkRetry::retryByItself);
+    m_probeTimer.setSingleShot(true);
+    m_probeTimer.setInterval(StallMs);
+    connect(&m_probeTimer, &QTimer::timeout, this, [this] {
+        // A server that takes the try and sends nothing: the page itself is loaded, and given up on
+        // as any other.
+        endProbe();
+        loadAgain(m_url);
+    });
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setInterval(StallMs);
     connect(&m_stallTimer, &QTimer::timeout, this, &TNetworkRetry::stalled);
@@ -123,6 +134,8 @@ void TNetworkRetry::loadingChanged(const QWebEngineLoadingInfo &info)
         // Whatever loads now decides; a load of the user's to another address ends the retries.
         ++m_loadSerial;
         m_timer.stop();
+        endProbe();
+        m_showsEngineErrorPage = false;
         const bool ownLoad = std::exchange(m_ownLoadStarting, false);
         // The program's own try keeps the strip until its outcome: the page does not jump at each
         // try, and a screen reader hears the strip once.
@@ -188,6 +201,9 @@ void TNetworkRetry::loadFailed(const QWebEngineLoadingInfo &info)
         // The engine shows its own page for it: the program's goes in its place.
         const int delayMs = retried ? scheduleRetry(url) : 0;
         showErrorPage({kind, url, info.errorCode(), info.errorString(), secondsOf(delayMs), post}, true);
+        m_showsEngineErrorPage = retried;
+        m_shownDomain = info.errorDomain();
+        m_shownError = info.errorCode();
         return;
     }
     if (kind == ErrorKind::ProxySignIn) {
@@ -261,18 +277,79 @@ void TNetworkRetry::showErrorPage(const LoadFailure &failure, bool inEngineDocum
 void TNetworkRetry::retryNow()
 {
     m_timer.stop();
+    endProbe();
     const QUrl url = m_showingOwnPage ? m_ownPageUrl : m_url;
     if (url.isEmpty())
         return;
     ++m_retries;
+    loadAgain(url);
+}
+
+void TNetworkRetry::loadAgain(const QUrl &url)
+{
     m_ownLoadStarting = true;
     // A plain GET of the address, never a resubmission.
     m_view->page()->load(url);
 }
 
+void TNetworkRetry::retryByItself()
+{
+    // Loading the page again would put a new error page in place of the one the user reads, and a
+    // screen reader would read it out from its top at every try.
+    if (!m_showsEngineErrorPage || m_url.isEmpty()) {
+        retryNow();
+        return;
+    }
+    if (!m_probe) {
+        // The page's profile: the same proxies, certificates and sign-ins; nothing of the site runs in it.
+        m_probe = new QWebEnginePage(m_view->page()->profile(), this);
+        // What it fetches is never the user's to save (TDownloadManager refuses its downloads).
+        m_probe->setProperty(ProbeProperty, true);
+        m_probe->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        m_probe->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+        connect(m_probe, &QWebEnginePage::loadingChanged, this, &TNetworkRetry::probeLoadingChanged);
+    }
+    ++m_retries;
+    m_probing = true;
+    m_probeTimer.start();
+    qCDebug(lcBrowser).noquote() << m_url.toString() << "tried again behind the error page";
+    m_probe->load(m_url);
+}
+
+void TNetworkRetry::probeLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    if (!m_probing || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        return;
+    const bool alike = info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+                       && info.errorDomain() == m_shownDomain && info.errorCode() == m_shownError;
+    endProbe();
+    if (!alike) {
+        // It answers, or fails otherwise: the page itself is loaded, and shown.
+        loadAgain(m_url);
+        return;
+    }
+    qCDebug(lcBrowser).noquote() << m_url.toString() << "failed alike:" << info.errorCode();
+    const int delayMs = scheduleRetry(m_url);
+    m_view->page()->runJavaScript(RetryAgainScript(secondsOf(delayMs)));
+}
+
+void TNetworkRetry::endProbe()
+{
+    m_probeTimer.stop();
+    if (!std::exchange(m_probing, false))
+        return;
+    m_probe->triggerAction(QWebEnginePage::Stop);
+}
+
 void TNetworkRetry::stop()
 {
     m_timer.stop();
+    endProbe();
+    // Its renderer is not kept for the rest of the run.
+    if (m_probe) {
+        m_probe->deleteLater();
+        m_probe = nullptr;
+    }
     m_url.clear();
     m_delayMs = FirstDelayMs;
 }

@@ -4,11 +4,12 @@
 #include <QNetworkInformation>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineUrlRequestInterceptor>
 
 #include "ErrorPage.h"
 
-class QWebEngineLoadingInfo;
+class QWebEnginePage;
 class QWebEngineView;
 class TPageRetryNotice;
 
@@ -19,10 +20,12 @@ class TPageRetryNotice;
 // all from its server (refused, unreachable, name not resolved, timed out, reset), whose document
 // was cut off, or whose server said 502, 503 or 504 (honouring its Retry-After up to
 // LongestDelayMs) is loaded again by itself: soon at first, then less often, and at once when the
-// machine's network comes back; the page counts down to the next try. A server that has not
-// answered after StallMs is given up on as timed out. Anything sent by POST is never sent again,
-// nor given up on; other answers of the server's are not asked again. The retries end when the
-// page loads, or when the user goes to another address.
+// machine's network comes back; the page counts down to the next try. While the program's own
+// error page is up, such a try goes first to a page of no view: one that fails alike leaves the
+// error page as it is (where the user reads, and a screen reader quiet) and counts it down again.
+// A server that has not answered after StallMs is given up on as timed out. Anything sent by POST
+// is never sent again, nor given up on; other answers of the server's are not asked again. The
+// retries end when the page loads, or when the user goes to another address.
 //
 // It watches the page's main-frame requests for their method (as the page's request interceptor).
 class TNetworkRetry final : public QWebEngineUrlRequestInterceptor
@@ -34,6 +37,8 @@ public:
     static constexpr int FirstDelayMs = 1000;
     static constexpr int LongestDelayMs = 30000;
     static constexpr int StallMs = 30000;
+    // Set on the hidden page that tries an address again behind the error page.
+    static constexpr const char *ProbeProperty = "quornelNetworkProbe";
 
     enum class Mode {
         // The main window's page: explained, and loaded again by itself.
@@ -69,6 +74,11 @@ public:
 
 private:
     void loadingChanged(const QWebEngineLoadingInfo &info);
+    // The waiting retry's time has come.
+    void retryByItself();
+    void probeLoadingChanged(const QWebEngineLoadingInfo &info);
+    void endProbe();
+    void loadAgain(const QUrl &url);
     void loadFailed(const QWebEngineLoadingInfo &info);
     void serverStatus(const QUrl &url, int status, int retryAfter);
     int scheduleRetry(const QUrl &url, int preferredMs = -1);
@@ -85,6 +95,14 @@ private:
     TPageRetryNotice *m_notice = nullptr;
     QTimer m_timer;
     QTimer m_stallTimer;
+    // Where the address is tried while the program's error page stays up; made at its first try.
+    QWebEnginePage *m_probe = nullptr;
+    QTimer m_probeTimer;
+    bool m_probing = false;
+    // The failure the program's error page in the engine's document tells, while it is up.
+    bool m_showsEngineErrorPage = false;
+    QWebEngineLoadingInfo::ErrorDomain m_shownDomain = QWebEngineLoadingInfo::NoErrorDomain;
+    int m_shownError = 0;
     QUrl m_url;
     QUrl m_loadingUrl;
     int m_delayMs = FirstDelayMs;
