@@ -1,3 +1,4 @@
+#include <QFileDialog>
 #include <QTest>
 #include <QWebEngineLoadingInfo>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "TNetworkRetry.h"
 #include "TPageRetryNotice.h"
 #include "TestMain.h"
+#include "WindowDriver.h"
 
 // The main window's page comes back by itself once its server answers again, or says again that
 // it is there (502, 503, 504); what else the server answered itself, and what was sent by POST,
@@ -23,6 +25,7 @@ class TestNetworkRetry final : public QObject
 
 private Q_SLOTS:
     void serverStartsLateStopsAndComesBack();
+    void serverComesBackWithAFile();
     void onlyNoAnswerIsRetried_data();
     void onlyNoAnswerIsRetried();
     void postIsNotSentAgain();
@@ -146,6 +149,42 @@ void TestNetworkRetry::serverStartsLateStopsAndComesBack()
     browser->load(QUrl(QStringLiteral("about:blank")));
     QTRY_COMPARE_WITH_TIMEOUT(loading.lastOutcome(), QWebEngineLoadingInfo::LoadSucceededStatus, 20000);
     QVERIFY(!retry->pending());
+}
+
+// The tries behind the error page find the server back with a file: it is offered for saving once,
+// over the main window, and the tries end.
+void TestNetworkRetry::serverComesBackWithAFile()
+{
+    const quint16 port = freePort();
+    QVERIFY(port);
+    auto form = mainWindowOn(startUrl(port));
+    TEmbeddedWB *browser = form->WebBrowser();
+    auto *retry = browser->findChild<TNetworkRetry *>();
+    QVERIFY(retry);
+    QTRY_VERIFY_WITH_TIMEOUT(retry->retries() >= 2, 20000);
+
+    QList<QWidget *> askedOver;
+    WindowDriver::Plan plan;
+    plan.match = WindowDriver::ofType<QFileDialog>();
+    plan.beyond = [&askedOver](QWidget *w) {
+        askedOver << (w->parentWidget() ? w->parentWidget()->window() : nullptr);
+        static_cast<QFileDialog *>(w)->reject();
+    };
+    WindowDriver driver;
+    driver.answer(plan);
+    LoopbackServer server;
+    QVERIFY(server.listen(port));
+    LoopbackServer::Response file;
+    file.contentType = "application/octet-stream";
+    file.body = "设备清单";
+    file.headers = {{"Content-Disposition", "attachment; filename=\"report.bin\""}};
+    server.route("/DemoQuornel", file);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.shown(), 1, 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(!retry->pending(), 20000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(driver.shown(), 1);
+    // Asked over the main window, for its page.
+    QCOMPARE(askedOver, QList<QWidget *>{form.get()});
 }
 
 void TestNetworkRetry::onlyNoAnswerIsRetried_data()
