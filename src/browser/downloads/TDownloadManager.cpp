@@ -20,7 +20,6 @@
 #include "TBrowserProfile.h"
 #include "TDownloadRow.h"
 #include "TForm_Downloads.h"
-#include "TNetworkRetry.h"
 #include "TOpenDialogs.h"
 #include "TUserInputWatch.h"
 #include "TWebPage.h"
@@ -174,9 +173,6 @@ std::optional<QString> TDownloadManager::refusalReason(const QWebEngineDownloadR
     // is refused rather than stacked.
     if (m_asking)
         return QStringLiteral("another download's save question is open");
-    // Nobody asked for what the program's hidden try of an address fetches.
-    if (const QWebEnginePage *page = download->page(); page && page->property(TNetworkRetry::ProbeProperty).toBool())
-        return QStringLiteral("fetched by the program's own try of the address");
     // Any owner holding its pages, also one whose pages have gone already.
     if (TOpenDialogs::anyHolds())
         return QStringLiteral("a question holds the pages (the exit question)");

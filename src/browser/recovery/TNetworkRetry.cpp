@@ -303,8 +303,6 @@ void TNetworkRetry::retryByItself()
     if (!m_probe) {
         // The page's profile: the same proxies, certificates and sign-ins; nothing of the site runs in it.
         m_probe = new QWebEnginePage(m_view->page()->profile(), this);
-        // What it fetches is never the user's to save (TDownloadManager refuses its downloads).
-        m_probe->setProperty(ProbeProperty, true);
         m_probe->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         m_probe->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
         connect(m_probe, &QWebEnginePage::loadingChanged, this, &TNetworkRetry::probeLoadingChanged);

@@ -37,8 +37,6 @@ public:
     static constexpr int FirstDelayMs = 1000;
     static constexpr int LongestDelayMs = 30000;
     static constexpr int StallMs = 30000;
-    // Set on the hidden page that tries an address again behind the error page.
-    static constexpr const char *ProbeProperty = "quornelNetworkProbe";
 
     enum class Mode {
         // The main window's page: explained, and loaded again by itself.
