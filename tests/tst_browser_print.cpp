@@ -148,6 +148,19 @@ QSizeF pdfPointSize(const QString &pdf)
     return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
 }
 
+// The first page of a PDF as poppler draws it at `dpi`, into the folder `into`; a null image when it cannot.
+QImage firstPageImage(const QString &pdf, int dpi, const QString &into)
+{
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                              QStringLiteral("-png"), pdf, QDir(into).filePath(QStringLiteral("page"))});
+    if (!render.waitForFinished(30000))
+        return QImage();
+    const QFileInfoList images = QDir(into).entryInfoList({QStringLiteral("page*.png")}, QDir::Files);
+    return images.size() == 1 ? QImage(images.first().filePath()) : QImage();
+}
+
 // Where `word` first stands on page `page` (from 1) of a PDF, in points from the top left.
 QPointF wordAt(const QString &pdf, int page, const QString &word)
 {
@@ -766,14 +779,8 @@ void TestBrowserPrint::printSwitches()
     QVERIFY(text.contains(QStringLiteral("GREENBOX")));
 
     // The colours as printed: the page's own exact red always, the green background only when switched on.
-    QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-f"),
-                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                              QStringLiteral("-png"), pdf, out.filePath(QStringLiteral("page"))});
-    QVERIFY(render.waitForFinished(30000));
-    const QFileInfoList images = QDir(out.path()).entryInfoList({QStringLiteral("page*.png")}, QDir::Files);
-    QCOMPARE(images.size(), 1);
-    const QImage page(images.first().filePath());
+    const QImage page = firstPageImage(pdf, 20, out.path());
+    QVERIFY(!page.isNull());
     auto has = [&page](QRgb colour) {
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)
@@ -917,14 +924,8 @@ void TestBrowserPrint::shownPdf()
     // The document's text is not only in the file but seen where it stands: dark on the page.
     const QPointF word = wordAt(pdf, 1, QStringLiteral("REPORTTEXT"));
     QVERIFY(word.x() >= 0);
-    QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
-                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                              QStringLiteral("-png"), pdf, out.filePath(QStringLiteral("page"))});
-    QVERIFY(render.waitForFinished(30000));
-    const QFileInfoList images = QDir(out.path()).entryInfoList({QStringLiteral("page*.png")}, QDir::Files);
-    QCOMPARE(images.size(), 1);
-    const QImage image(images.first().filePath());
+    const QImage image = firstPageImage(pdf, 72, out.path());
+    QVERIFY(!image.isNull());
     int dark = 0;
     for (int y = int(word.y()); y < qMin(image.height(), int(word.y()) + 20); ++y)
         for (int x = int(word.x()); x < qMin(image.width(), int(word.x()) + 120); ++x)

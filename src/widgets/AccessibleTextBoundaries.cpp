@@ -89,68 +89,63 @@ QString none(int offset, int *startOffset, int *endOffset)
     return QString();
 }
 
+// What the three lookups share: the text's bounds, nothing at `emptyAt` (the end, or the start for
+// what comes before), and the whole text for a line or a paragraph; else `item` of a finder at the
+// offset.
+template<class Item>
+QString lookUp(const QString &text, int offset, qsizetype emptyAt, QAccessible::TextBoundaryType boundary,
+               int *startOffset, int *endOffset, Item item)
+{
+    if (text.isEmpty() || offset < 0 || offset > text.size())
+        return none(-1, startOffset, endOffset);
+    if (offset == emptyAt)
+        return none(offset, startOffset, endOffset);
+    QTextBoundaryFinder::BoundaryType type;
+    if (!finderType(boundary, &type))
+        return whole(text, startOffset, endOffset);
+    QTextBoundaryFinder finder(type, text);
+    finder.setPosition(offset);
+    return item(finder);
+}
+
 } // namespace
 
 QString QAccessibleTextInterface::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                                int *startOffset, int *endOffset) const
 {
     const QString text = this->text(0, characterCount());
-    if (text.isEmpty() || offset < 0 || offset > text.size())
-        return none(-1, startOffset, endOffset);
-    if (offset == text.size())
-        return none(offset, startOffset, endOffset);
-    QTextBoundaryFinder::BoundaryType type;
-    if (!finderType(boundaryType, &type))
-        return whole(text, startOffset, endOffset);
-
-    QTextBoundaryFinder finder(type, text);
-    finder.setPosition(offset);
-    const qsizetype start = edgeAtOrBefore(finder);
-    finder.setPosition(start);
-    const qsizetype end = nextEdge(finder, text.size());
-    return between(text, start, end, startOffset, endOffset);
+    return lookUp(text, offset, text.size(), boundaryType, startOffset, endOffset, [&](QTextBoundaryFinder &finder) {
+        const qsizetype start = edgeAtOrBefore(finder);
+        finder.setPosition(start);
+        const qsizetype end = nextEdge(finder, text.size());
+        return between(text, start, end, startOffset, endOffset);
+    });
 }
 
 QString QAccessibleTextInterface::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                                    int *startOffset, int *endOffset) const
 {
     const QString text = this->text(0, characterCount());
-    if (text.isEmpty() || offset < 0 || offset > text.size())
-        return none(-1, startOffset, endOffset);
-    if (offset == 0)
-        return none(offset, startOffset, endOffset);
-    QTextBoundaryFinder::BoundaryType type;
-    if (!finderType(boundaryType, &type))
-        return whole(text, startOffset, endOffset);
-
-    QTextBoundaryFinder finder(type, text);
-    finder.setPosition(offset);
-    const qsizetype end = edgeAtOrBefore(finder);
-    if (end == 0)
-        return none(0, startOffset, endOffset);
-    finder.setPosition(end);
-    finder.toPreviousBoundary();
-    const qsizetype start = edgeAtOrBefore(finder);
-    return between(text, start, end, startOffset, endOffset);
+    return lookUp(text, offset, 0, boundaryType, startOffset, endOffset, [&](QTextBoundaryFinder &finder) {
+        const qsizetype end = edgeAtOrBefore(finder);
+        if (end == 0)
+            return none(0, startOffset, endOffset);
+        finder.setPosition(end);
+        finder.toPreviousBoundary();
+        const qsizetype start = edgeAtOrBefore(finder);
+        return between(text, start, end, startOffset, endOffset);
+    });
 }
 
 QString QAccessibleTextInterface::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                                   int *startOffset, int *endOffset) const
 {
     const QString text = this->text(0, characterCount());
-    if (text.isEmpty() || offset < 0 || offset > text.size())
-        return none(-1, startOffset, endOffset);
-    if (offset == text.size())
-        return none(offset, startOffset, endOffset);
-    QTextBoundaryFinder::BoundaryType type;
-    if (!finderType(boundaryType, &type))
-        return whole(text, startOffset, endOffset);
-
-    QTextBoundaryFinder finder(type, text);
-    finder.setPosition(offset);
-    const qsizetype start = nextEdge(finder, text.size());
-    if (start >= text.size())
-        return none(int(text.size()), startOffset, endOffset);
-    const qsizetype end = nextEdge(finder, text.size());
-    return between(text, start, end, startOffset, endOffset);
+    return lookUp(text, offset, text.size(), boundaryType, startOffset, endOffset, [&](QTextBoundaryFinder &finder) {
+        const qsizetype start = nextEdge(finder, text.size());
+        if (start >= text.size())
+            return none(int(text.size()), startOffset, endOffset);
+        const qsizetype end = nextEdge(finder, text.size());
+        return between(text, start, end, startOffset, endOffset);
+    });
 }
